@@ -1,0 +1,64 @@
+# The entry point: `make run` and `make test` set up a fresh machine, build and go.
+# Everything builds with CMake into build/ (a runnable tree); the sanitizer, fuzz and bench
+# builds have folders of their own.
+
+JOBS    ?= $(shell nproc)
+PREFIX  ?= /usr/local
+URL     ?=
+FUZZ_SECONDS ?= 60
+CMAKE_FLAGS ?=
+
+DEPS    = scripts/install-deps
+CONFIG  = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+.PHONY: all build run test test-asan test-fuzz install bench fuzz clean
+
+all: build
+
+build:
+	@$(DEPS) build
+	@$(CONFIG) -B build >/dev/null
+	@cmake --build build -j $(JOBS)
+
+run:
+	@$(DEPS) build run
+	@$(MAKE) --no-print-directory build
+	@scripts/run-demo $(URL)
+
+# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# smoke runs, then every test of the main build; CTest's summary line comes last.
+test:
+	@$(DEPS) build run test
+	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory test-asan test-fuzz
+	@cd build && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-asan:
+	@$(CONFIG) -B build-asan -DPELARO_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest -L unit --output-on-failure -j $(JOBS) --timeout 600
+
+test-fuzz:
+	@CC=clang CXX=clang++ $(CONFIG) -B build-fuzz -DPELARO_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@cd build-fuzz && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 600
+
+install: build
+	@cmake --install build --prefix $(PREFIX)
+
+bench:
+	@$(DEPS) build run test bench
+	@$(CONFIG) -B build-bench -DPELARO_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@cd build-bench && ctest -L bench -V --timeout 1200
+
+fuzz:
+	@$(DEPS) build fuzz
+	@CC=clang CXX=clang++ $(CONFIG) -B build-fuzz -DPELARO_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build build-asan build-fuzz build-bench

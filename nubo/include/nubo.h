@@ -1,0 +1,107 @@
+/* nubo.h: the web client library: URL parser, HTTP client over libcurl, HTML tag tokenizer
+ * and string helpers. One thread at a time; every callback runs on the calling thread. */
+#ifndef NUBO_H
+#define NUBO_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A parsed absolute URL. Every string is owned by the record; release it with Nubo_Free_URL. */
+typedef struct NuboURL {
+    char* protocol;   /* the scheme, as written ("http") */
+    char* host;       /* host name, IPv4 address, or bracketed IPv6 address */
+    int port;         /* 0 when the URL names none */
+    char* path;       /* from the first "/", "?" or "#" on; "/" when there is none */
+} NuboURL;
+
+struct NuboClientState;
+
+/* A client for one location. The members describe where it points now: after a followed
+ * redirect, the new location. Read them; never write or free them. */
+typedef struct NuboClient {
+    char* protocol;
+    char* hostname;
+    int port;         /* 0 when the location names none */
+    char* path;
+    struct NuboClientState* state;
+} NuboClient;
+
+/* Event handlers; each gets the client first.
+ * "status":   void (*)(NuboClient*, int code)
+ * "header":   void (*)(NuboClient*, const char* name, const char* value)
+ * "data":     void (*)(NuboClient*, const char* bytes, unsigned length)
+ * "redirect": void (*)(NuboClient*) */
+typedef void (*Nubo_Handler)(void);
+typedef void (*Nubo_Status_Handler)(NuboClient*, int);
+typedef void (*Nubo_Header_Handler)(NuboClient*, const char*, const char*);
+typedef void (*Nubo_Data_Handler)(NuboClient*, const char*, unsigned);
+typedef void (*Nubo_Redirect_Handler)(NuboClient*);
+
+/* Tokenizer callbacks: a tag (an end tag's name begins with "/") with its attribute text as
+ * written in the source, or NULL when it has none; a run of text, NUL-terminated UTF-8. */
+typedef void (*Nubo_Tag_Callback)(const char* name, const char* attributes);
+typedef void (*Nubo_Text_Callback)(const char* text);
+
+/// Turns one line per request, response status and redirect on standard error on (1) or off.
+void Nubo_Do_Debug(int on);
+
+/// Initialises the HTTP layer once, before any client exists; 0 on success.
+int Nubo_Library_Init(void);
+
+/// Parses an absolute URL. The caller releases the result with Nubo_Free_URL; NULL when the
+/// text is not an absolute URL.
+NuboURL* Nubo_Parse_URL(const char* text);
+
+/// Releases a parsed URL; NULL is a no-op.
+void Nubo_Free_URL(NuboURL* url);
+
+/// A client for protocol://host[:port]/ (port 0: the protocol's default). The caller releases
+/// it with Nubo_Free_Client; NULL when no client can be made (unknown protocol, no memory).
+NuboClient* Nubo_Create(const char* protocol, const char* host, int port);
+
+/// Releases a client and its connection; NULL is a no-op.
+void Nubo_Free_Client(NuboClient* client);
+
+/// Registers the handler of "status", "header", "data" or "redirect"; 0, or -1 for another
+/// event name. A later registration for the same event replaces the earlier one.
+int Nubo_On(NuboClient* client, const char* event, Nubo_Handler handler);
+
+/// Has Nubo_Send_Request follow redirects itself, raising "redirect" for each; 0.
+int Nubo_HTTP_Enable_Redirect(NuboClient* client);
+
+/// Sets the request method (the text is copied); 0, or -1 for a NULL argument.
+int Nubo_Set_Method(NuboClient* client, const char* method);
+
+/// Sets the request path (the text is copied); 0, or -1 for a NULL argument.
+int Nubo_Set_Path(NuboClient* client, const char* path);
+
+/// Runs the whole exchange, calling the handlers as the response arrives; 0 when a response
+/// was received, non-zero when none was (refused, not resolved, TLS failure, time-out).
+int Nubo_Send_Request(NuboClient* client);
+
+/// Tokenizes `length` bytes of HTML (bytes may be NULL when length is 0), calling `tag` and
+/// `text` in document order before it returns; 0. A NULL callback is skipped.
+int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callback tag,
+                   Nubo_Text_Callback text);
+
+/// The decoded value of attribute `name` in an attribute text, or NULL when it is absent.
+/// The value is owned by the library and stays valid until the next call on this thread.
+const char* Nubo_Tag_Attr(const char* attributes, const char* name);
+
+/// `str1` followed by `str2`, from malloc; the caller frees it. NULL when memory ran out.
+char* __Nubo_Concat(const char* str1, const char* str2);
+
+/// The three strings joined, from malloc; the caller frees it. NULL when memory ran out.
+char* __Nubo_Concat3(const char* str1, const char* str2, const char* str3);
+
+/// A copy of `str`, from malloc; the caller frees it. NULL when memory ran out.
+char* __Nubo_Strdup(const char* str);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

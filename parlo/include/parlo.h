@@ -1,0 +1,43 @@
+/* parlo.h: message catalogs. A catalog is found through NLSPATH, read whole into memory at
+ * open, and answers each lookup with the caller's fallback when it cannot. */
+#ifndef PARLO_H
+#define PARLO_H
+
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An open catalog: the file, the values and the keys in file order, each array closed by a
+ * NULL slot. Owned by the library; release it with parlo_free. */
+#ifdef __cplusplus
+struct i18n {
+#else
+typedef struct i18n {
+#endif
+    FILE* fp;
+    char** handles;
+    char** index;
+#ifdef __cplusplus
+};
+#else
+} i18n;
+#endif
+
+/// Finds the catalog `name` + ".18c" through NLSPATH and loads it. The caller releases the
+/// result with parlo_free; NULL when no catalog could be opened, with nothing left behind.
+struct i18n* parlo_open(const char* name);
+
+/// The value stored for `key`, owned by the handle until parlo_free; else `fallback` itself.
+/// A NULL handle or a NULL key gives `fallback`.
+const char* parlo_get(struct i18n* i18n, const char* key, const char* fallback);
+
+/// Releases the handle, its file and every string it handed out; NULL is a no-op.
+void parlo_free(struct i18n* i18n);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
