@@ -5,6 +5,14 @@
 
 #include <stddef.h>
 
+#ifndef NUBO_NOEXCEPT
+#ifdef __cplusplus
+#define NUBO_NOEXCEPT noexcept
+#else
+#define NUBO_NOEXCEPT
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -46,59 +54,60 @@ typedef void (*Nubo_Tag_Callback)(const char* name, const char* attributes);
 typedef void (*Nubo_Text_Callback)(const char* text);
 
 /// Turns one line per request, response status and redirect on standard error on (1) or off.
-void Nubo_Do_Debug(int on);
+void Nubo_Do_Debug(int on) NUBO_NOEXCEPT;
 
 /// Initialises the HTTP layer once, before any client exists; 0 on success.
-int Nubo_Library_Init(void);
+int Nubo_Library_Init(void) NUBO_NOEXCEPT;
 
 /// Parses an absolute URL. The caller releases the result with Nubo_Free_URL; NULL when the
 /// text is not an absolute URL.
-NuboURL* Nubo_Parse_URL(const char* text);
+NuboURL* Nubo_Parse_URL(const char* text) NUBO_NOEXCEPT;
 
 /// Releases a parsed URL; NULL is a no-op.
-void Nubo_Free_URL(NuboURL* url);
+void Nubo_Free_URL(NuboURL* url) NUBO_NOEXCEPT;
 
 /// A client for protocol://host[:port]/ (port 0: the protocol's default). The caller releases
 /// it with Nubo_Free_Client; NULL when no client can be made (unknown protocol, no memory).
-NuboClient* Nubo_Create(const char* protocol, const char* host, int port);
+NuboClient* Nubo_Create(const char* protocol, const char* host,
+                        int port) NUBO_NOEXCEPT;
 
 /// Releases a client and its connection; NULL is a no-op.
-void Nubo_Free_Client(NuboClient* client);
+void Nubo_Free_Client(NuboClient* client) NUBO_NOEXCEPT;
 
 /// Registers the handler of "status", "header", "data" or "redirect"; 0, or -1 for another
 /// event name. A later registration for the same event replaces the earlier one.
-int Nubo_On(NuboClient* client, const char* event, Nubo_Handler handler);
+int Nubo_On(NuboClient* client, const char* event, Nubo_Handler handler) NUBO_NOEXCEPT;
 
 /// Has Nubo_Send_Request follow redirects itself, raising "redirect" for each; 0.
-int Nubo_HTTP_Enable_Redirect(NuboClient* client);
+int Nubo_HTTP_Enable_Redirect(NuboClient* client) NUBO_NOEXCEPT;
 
 /// Sets the request method (the text is copied); 0, or -1 for a NULL argument.
-int Nubo_Set_Method(NuboClient* client, const char* method);
+int Nubo_Set_Method(NuboClient* client, const char* method) NUBO_NOEXCEPT;
 
 /// Sets the request path (the text is copied); 0, or -1 for a NULL argument.
-int Nubo_Set_Path(NuboClient* client, const char* path);
+int Nubo_Set_Path(NuboClient* client, const char* path) NUBO_NOEXCEPT;
 
 /// Runs the whole exchange, calling the handlers as the response arrives; 0 when a response
 /// was received, non-zero when none was (refused, not resolved, TLS failure, time-out).
-int Nubo_Send_Request(NuboClient* client);
+int Nubo_Send_Request(NuboClient* client) NUBO_NOEXCEPT;
 
 /// Tokenizes `length` bytes of HTML (bytes may be NULL when length is 0), calling `tag` and
 /// `text` in document order before it returns; 0. A NULL callback is skipped.
 int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callback tag,
-                   Nubo_Text_Callback text);
+                   Nubo_Text_Callback text) NUBO_NOEXCEPT;
 
 /// The decoded value of attribute `name` in an attribute text, or NULL when it is absent.
 /// The value is owned by the library and stays valid until the next call on this thread.
-const char* Nubo_Tag_Attr(const char* attributes, const char* name);
+const char* Nubo_Tag_Attr(const char* attributes, const char* name) NUBO_NOEXCEPT;
 
 /// `str1` followed by `str2`, from malloc; the caller frees it. NULL when memory ran out.
-char* __Nubo_Concat(const char* str1, const char* str2);
+char* __Nubo_Concat(const char* str1, const char* str2) NUBO_NOEXCEPT;
 
 /// The three strings joined, from malloc; the caller frees it. NULL when memory ran out.
-char* __Nubo_Concat3(const char* str1, const char* str2, const char* str3);
+char* __Nubo_Concat3(const char* str1, const char* str2, const char* str3) NUBO_NOEXCEPT;
 
 /// A copy of `str`, from malloc; the caller frees it. NULL when memory ran out.
-char* __Nubo_Strdup(const char* str);
+char* __Nubo_Strdup(const char* str) NUBO_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,14 @@
 
 #include <stdio.h>
 
+#ifndef PARLO_NOEXCEPT
+#ifdef __cplusplus
+#define PARLO_NOEXCEPT noexcept
+#else
+#define PARLO_NOEXCEPT
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -27,14 +35,14 @@ typedef struct i18n {
 
 /// Finds the catalog `name` + ".18c" through NLSPATH and loads it. The caller releases the
 /// result with parlo_free; NULL when no catalog could be opened, with nothing left behind.
-struct i18n* parlo_open(const char* name);
+struct i18n* parlo_open(const char* name) PARLO_NOEXCEPT;
 
 /// The value stored for `key`, owned by the handle until parlo_free; else `fallback` itself.
 /// A NULL handle or a NULL key gives `fallback`.
-const char* parlo_get(struct i18n* i18n, const char* key, const char* fallback);
+const char* parlo_get(struct i18n* i18n, const char* key, const char* fallback) PARLO_NOEXCEPT;
 
 /// Releases the handle, its file and every string it handed out; NULL is a no-op.
-void parlo_free(struct i18n* i18n);
+void parlo_free(struct i18n* i18n) PARLO_NOEXCEPT;
 
 #ifdef __cplusplus
 }
