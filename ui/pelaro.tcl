@@ -1,0 +1,1 @@
+# pelaro.tcl: the whole user interface of the browser (being written).
