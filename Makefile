@@ -31,7 +31,7 @@ test:
 	@$(DEPS) build run test
 	@$(MAKE) --no-print-directory build
 	@$(MAKE) --no-print-directory test-asan test-fuzz
-	@cd build && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd build && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
 
 test-asan:
 	@$(CONFIG) -B build-asan -DPELARO_SANITIZE=ON >/dev/null
