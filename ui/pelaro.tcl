@@ -1,1 +1,332 @@
-# pelaro.tcl: the whole user interface of the browser (being written).
+# pelaro.tcl: the whole user interface of the browser: window, menus, dialogs, navigation,
+# the page renderer and the link map. The host evaluates it once at start-up; its last
+# commands load the start address, and from then on Tk events drive everything.
+
+encoding system utf-8
+
+wm title . "Pelaro"
+wm geometry . 500x500
+
+Nubo_Library_Init
+
+# The address bar, and the frame that holds the page canvas.
+frame .addressbar
+pack .addressbar -side top -fill x
+label .addressbar.label -text "URL: "
+pack .addressbar.label -side left
+entry .addressbar.url -textvariable address
+pack .addressbar.url -fill both -expand true -side left
+button .addressbar.jump -text [get_message Jump Jump] -command move_to_url
+pack .addressbar.jump -side right
+frame .frame
+canvas .frame.browser -background white
+
+menu .m -type menubar
+
+image create photo logo -file ./pelaro.gif
+wm iconphoto . logo
+
+# A redirect has been followed: the address bar shows where it led, keeping an explicit port,
+# so that links on the new page resolve against the server that actually answered.
+proc change_url {} {
+    global address protocol hostname path port
+    set address "$protocol://$hostname"
+    if {[info exists port] && $port ne ""} {
+        append address ":$port"
+    }
+    append address $path
+}
+
+# The About dialog; asking for it while it is shown does nothing.
+proc about_dialog {} {
+    global PELARO_VERSION
+    if {[winfo exists .infodlg]} {
+        return
+    }
+    toplevel .infodlg
+    wm title .infodlg [get_message About About]
+    frame .infodlg.f1
+    pack .infodlg.f1 -fill both -expand true -padx 5 -pady 5
+    button .infodlg.f1.logo -image logo \
+        -command {set address http://www.example.org/pelaro; move_to_url}
+    pack .infodlg.f1.logo -side left
+    frame .infodlg.f1.f2
+    pack .infodlg.f1.f2 -fill both -expand true
+    button .infodlg.f1.f2.button -text "OK" -command {destroy .infodlg}
+    pack .infodlg.f1.f2.button -side bottom
+    set lines [list \
+        "[get_message Version {Pelaro Version}] $PELARO_VERSION" \
+        [get_message Email "Written by the Pelaro developers <pelaro@example.org>"] \
+        "" \
+        [get_message Copyright "Copyright (C) 2026 the Pelaro developers"] \
+        "" \
+        [get_message License "Pelaro is free software under the MIT License."]]
+    label .infodlg.f1.f2.text -justify left -text [join $lines "\n"]
+    pack .infodlg.f1.f2.text -side right -anchor n
+}
+
+. configure -menu .m
+.m add cascade -label [get_message File File] -underline 0 -menu .m.m1
+.m add command -label [get_message About About] -underline 0 -command about_dialog
+
+set linkx {}
+set linky {}
+set linkw {}
+set linkh {}
+set links {}
+
+# The Open dialog, built anew each time. It waits without a grab, so the main window stays
+# usable meanwhile; Jump, Return and the window manager's close all load the entry's text.
+proc open_dialog {} {
+    global flag address
+    if {[winfo exists .dlg]} {
+        return
+    }
+    toplevel .dlg
+    wm title .dlg [get_message Open Open]
+    frame .dlg.f1
+    pack .dlg.f1 -fill x -expand true -side top
+    label .dlg.f1.label -text "URL: "
+    pack .dlg.f1.label -side left
+    entry .dlg.f1.text
+    pack .dlg.f1.text -fill both -expand true -side right
+    frame .dlg.f2
+    pack .dlg.f2
+    button .dlg.f2.button -text [get_message Jump Jump] -command {set flag 1}
+    button .dlg.f2.button2 -text [get_message Cancel Cancel] -command {set flag 2}
+    pack .dlg.f2.button .dlg.f2.button2 -side left -fill both -expand true -padx 5
+    wm protocol .dlg WM_DELETE_WINDOW {set flag 1}
+    bind .dlg.f1.text <Return> {set flag 1}
+    # Destroyed by anything else (the main window closing with it), the dialog cancels, so
+    # that the wait below cannot outlive it.
+    bind .dlg <Destroy> {if {"%W" eq ".dlg"} {set flag 2}}
+    tkwait variable flag
+    if {![winfo exists .dlg]} {
+        return
+    }
+    set choice $flag
+    if {$choice == 1} {
+        set address [.dlg.f1.text get]
+    }
+    bind .dlg <Destroy> {}
+    wm withdraw .dlg
+    destroy .dlg
+    if {$choice == 1} {
+        move_to_url
+    }
+}
+
+menu .m.m1 -tearoff no
+.m.m1 add command -label [get_message Open Open] -underline 0 -command open_dialog
+.m.m1 add separator
+.m.m1 add command -label [get_message Quit Quit] -underline 0 -command {exit 0}
+
+# One named font per size, made once. Each is held by a hidden item of the canvas, so that Tk
+# keeps it open: measuring a font that nothing uses makes Tk open it again on every call.
+# Hidden items have no bounding box, so they change neither the scroll region nor the clicks.
+foreach size {14 16 18 20 24 30 34} {
+    font create times$size -family Times -size $size
+    .frame.browser create text 0 0 -text "" -font times$size -state hidden -tags font_holder
+}
+unset size
+
+# Moves the pen held in the caller's variables to the start of the next line.
+proc newline {xvar yvar fontvar} {
+    upvar 1 $xvar x $yvar y $fontvar font
+    incr y [font metrics $font -linespace]
+    set x 0
+}
+
+# Draws one run of text at the pen; a run inside a link is blue, underlined on the bottom edge
+# of its line box and recorded in the link map with that box.
+proc draw_run {text link} {
+    global renx reny current_font linkx linky linkw linkh links
+    set width [font measure $current_font $text]
+    if {$link eq ""} {
+        .frame.browser create text $renx $reny -text $text -anchor nw -font $current_font \
+            -tags rendered
+    } else {
+        .frame.browser create text $renx $reny -text $text -anchor nw -font $current_font \
+            -tags rendered -fill blue
+        set height [font metrics $current_font -linespace]
+        lappend linkx $renx
+        lappend linky $reny
+        lappend linkw $width
+        lappend linkh $height
+        lappend links $link
+        set bottom [expr {$reny + $height}]
+        .frame.browser create line $renx $bottom [expr {$renx + $width}] $bottom -fill blue \
+            -tags rendered
+    }
+    incr renx $width
+}
+
+# Draws the page in the host's response buffer, one tag or text run at a time, line by line
+# and without wrapping. The two scripts run in this procedure's frame, so they share its
+# title, wintitle and link.
+proc html_render {} {
+    global renx reny current_font
+    set renx 0
+    set reny 0
+    set current_font times14
+    set title 0
+    set wintitle ""
+    set link ""
+    Nubo_Parse_HTML {
+        switch -- [string tolower $tagname] {
+            title   {set title 1}
+            /title  {set title 0}
+            h1      {newline renx reny current_font; set current_font times34}
+            h2      {newline renx reny current_font; set current_font times30}
+            h3      {newline renx reny current_font; set current_font times24}
+            h4      {newline renx reny current_font; set current_font times20}
+            h5      {newline renx reny current_font; set current_font times18}
+            h6      {newline renx reny current_font; set current_font times16}
+            /h1 - /h2 - /h3 - /h4 - /h5 -
+            /h6     {newline renx reny current_font; set current_font times14}
+            p - /p  {newline renx reny current_font}
+            dt - dl {newline renx reny current_font}
+            dd      {newline renx reny current_font; set renx 64}
+            /dl     {newline renx reny current_font}
+            br      {newline renx reny current_font}
+            hr      {newline renx reny current_font}
+            a       {set link [Nubo_Attr_HTML $tagattr href]}
+            /a      {set link ""}
+            img {
+                set alt [Nubo_Attr_HTML $tagattr alt]
+                if {$alt eq ""} {
+                    set alt IMG
+                }
+                draw_run "\[$alt\]" $link
+            }
+        }
+    } {
+        if {$title} {
+            append wintitle $data
+        } else {
+            draw_run $data $link
+        }
+    }
+    if {$wintitle ne ""} {
+        wm title . "Pelaro - $wintitle"
+    }
+}
+
+# Loads the address in the address bar in place of the current page. The previous page and its
+# links go first, so that a load that fails leaves nothing of it behind.
+proc move_to_url {} {
+    global linkx linky linkw linkh links message PELARO_VERSION
+    .frame.browser delete rendered
+    set linkx {}
+    set linky {}
+    set linkw {}
+    set linkh {}
+    set links {}
+    set url [.addressbar.url get]
+    set message "[get_message Loading Loading] $url"
+    wm title . "Pelaro - $url"
+    if {$url eq "about:"} {
+        set page [get_message about_html_start \
+                      "<html><head></head><body><h1>about:</h1><hr>Pelaro Version "]
+        append page $PELARO_VERSION [get_message about_html_end \
+            "<br>Copyright (C) 2026 the Pelaro developers</body></html>"]
+        set_internal data $page
+        set_internal type "text/html"
+        html_render
+        set message [get_message Loaded Loaded]
+    } else {
+        set status [Nubo_Create $url]
+        if {$status eq "0"} {
+            Nubo_Set_Method "GET"
+            Nubo_Set_Path [Nubo_Parsed_Path]
+            Nubo_Send_Request
+            # Nubo_Send_Request sets content_type in this procedure's own frame.
+            if {$content_type eq "text/html"} {
+                html_render
+                set message [get_message Loaded Loaded]
+            }
+        }
+    }
+    refresh
+}
+
+bind .addressbar.url <Return> move_to_url
+
+# Fits the canvas's scrolling to what is drawn; the view is not reset.
+proc refresh {} {
+    .frame.browser configure -scrollregion [.frame.browser bbox all] \
+        -yscrollcommand {.frame.scrolly set} -xscrollcommand {.frame.scrollx set}
+}
+
+scrollbar .frame.scrolly -command {.frame.browser yview}
+scrollbar .frame.scrollx -command {.frame.browser xview} -orient horizontal
+set message "Welcome to Pelaro Version $PELARO_VERSION"
+label .frame.message -textvariable message -anchor w
+grid .frame.browser -row 0 -column 0 -sticky news
+grid .frame.scrolly -row 0 -column 1 -sticky news
+grid .frame.scrollx -row 1 -column 0 -sticky news
+grid .frame.message -row 2 -column 0 -sticky news
+pack .frame -fill both -expand true
+grid rowconfigure .frame 0 -weight 1
+grid columnconfigure .frame 0 -weight 1
+
+# The pointer's position in page coordinates: the window position plus the part of the page
+# scrolled out of view, measured against the right and bottom edges of everything drawn.
+# Empty when the canvas holds nothing drawn.
+proc page_point {x y} {
+    set box [.frame.browser bbox all]
+    if {$box eq ""} {
+        return ""
+    }
+    set px [expr {$x + [lindex $box 2] * [lindex [.frame.scrollx get] 0]}]
+    set py [expr {$y + [lindex $box 3] * [lindex [.frame.scrolly get] 0]}]
+    return [list $px $py]
+}
+
+# The index of the first link rectangle holding the point, edges included; -1 for none.
+proc link_at {px py} {
+    global linkx linky linkw linkh
+    set i 0
+    foreach x $linkx y $linky w $linkw h $linkh {
+        if {$x <= $px && $px <= $x + $w && $y <= $py && $py <= $y + $h} {
+            return $i
+        }
+        incr i
+    }
+    return -1
+}
+
+proc pointer_motion {x y} {
+    set point [page_point $x $y]
+    if {$point eq ""} {
+        return
+    }
+    if {[link_at {*}$point] >= 0} {
+        . configure -cursor hand2
+    } else {
+        . configure -cursor left_ptr
+    }
+}
+
+# Follows the first link under the pointer, then writes the page coordinates of the click as
+# one line; a reader at the other end of a pipe sees each line at once.
+proc pointer_click {x y} {
+    global address links
+    set point [page_point $x $y]
+    if {$point eq ""} {
+        return
+    }
+    set i [link_at {*}$point]
+    if {$i >= 0} {
+        set address [url_parse [.addressbar.url get] [lindex $links $i]]
+        move_to_url
+    }
+    puts [join $point " "]
+    flush stdout
+}
+
+bind .frame.browser <Motion> {pointer_motion %x %y}
+bind .frame.browser <Button-1> {pointer_click %x %y}
+
+move_to_url
+refresh
