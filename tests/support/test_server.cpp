@@ -485,6 +485,8 @@ bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool 
         head += "Content-Encoding: gzip\r\n";
     if (!keep && !has_header(r, "Connection"))
         head += "Connection: close\r\n";
+    if (keep && req.version == "HTTP/1.0" && !has_header(r, "Connection"))
+        head += "Connection: keep-alive\r\n";
     head += "\r\n";
     if (!send_all(head))
         return false;
@@ -949,6 +951,14 @@ void TestServer::accept_loop()
     for (;;) {
         if (wait_fd(sh, listen_fd_, POLLIN, 1000) == Wait::Stopped)
             return;
+        int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Out of descriptors or memory: wait a little rather than spin on the backlog.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
+                errno != ECONNABORTED && !sleep_ms(sh, 50))
+                return;
+            continue;
+        }
         std::lock_guard<std::mutex> lock(sh.mu);
         sh.workers.remove_if([](Shared::Worker& w) {
             if (!w.done->load())
@@ -956,9 +966,6 @@ void TestServer::accept_loop()
             w.thread.join();
             return true;
         });
-        int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         int number = ++sh.connections;

@@ -424,8 +424,8 @@ TEST_F(ServerTest, ChunkedRequestBodyAndContinue)
     server.add_route(Route("/up").body("ok"));
     start();
     std::string got = round_trip(server.port(),
-                               "POST /up HTTP/1.1\r\nExpect: 100-continue\r\nConnection: close\r\n"
-                               "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
+        "POST /up HTTP/1.1\r\nExpect: 100-continue\r\nConnection: close\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
     EXPECT_EQ(got.substr(0, 25), "HTTP/1.1 100 Continue\r\n\r\n");
     EXPECT_EQ(body_of(got.substr(25)), "ok");
     ASSERT_EQ(server.requests().size(), 1u);
