@@ -1,0 +1,16 @@
+// host/entry.cpp: the program's entry: start up, evaluate the interface script, run the event
+// loop until no main window is left. The steps themselves are main.cpp's.
+#include "startup.h"
+
+#include <tk.h>
+
+int main(int argc, char* argv[])
+{
+    int exit_status = 0;
+    if (!start_up(argc, argv, &exit_status))
+        return exit_status;
+    if (!run_ui_script())
+        return -1;
+    Tk_MainLoop();
+    return shut_down();
+}

@@ -1,0 +1,20 @@
+// host/i18n.cpp: get_message, the browser's one message lookup.
+// Finding and reading the catalog is the catalog library's; this unit only opens it once.
+#include "i18n.h"
+
+#include <clocale>
+
+struct i18n* i18n = nullptr;
+bool open_catalog = true;
+
+const char* get_message(const char* key, const char* fallback)
+{
+    if (open_catalog) {
+        open_catalog = false;       // one attempt per process, even when it fails
+        std::setlocale(LC_ALL, "");
+        i18n = parlo_open("pelaro");
+    }
+    if (!i18n)
+        return fallback;
+    return parlo_get(i18n, key, fallback);
+}
