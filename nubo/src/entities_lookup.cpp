@@ -1,0 +1,45 @@
+// nubo/src/entities_lookup.cpp: longest-prefix search in the named character reference table.
+// The table is sorted by name, so each further character narrows one contiguous range.
+#include "entities.h"
+
+namespace nubo {
+
+const NamedReference* longest_named_reference(const char* text, size_t length)
+{
+    size_t lo = 0;
+    size_t hi = kNamedReferenceCount;
+    const NamedReference* best = nullptr;
+    for (size_t k = 0; k < length && k < kLongestReferenceName && lo < hi; ++k) {
+        unsigned char c = static_cast<unsigned char>(text[k]);
+        // Within [lo, hi) every name shares the first k bytes, so byte k orders the range;
+        // a name of exactly k bytes counts as the smallest byte.
+        auto byte_at = [k](size_t i) -> unsigned {
+            const NamedReference& r = kNamedReferences[i];
+            return r.name_length > k ? static_cast<unsigned char>(r.name[k]) : 0u;
+        };
+        size_t a = lo, b = hi;
+        while (a < b) {
+            size_t mid = a + (b - a) / 2;
+            if (byte_at(mid) < c)
+                a = mid + 1;
+            else
+                b = mid;
+        }
+        size_t first = a;
+        b = hi;
+        while (a < b) {
+            size_t mid = a + (b - a) / 2;
+            if (byte_at(mid) <= c)
+                a = mid + 1;
+            else
+                b = mid;
+        }
+        lo = first;
+        hi = a;
+        if (lo < hi && kNamedReferences[lo].name_length == k + 1)
+            best = &kNamedReferences[lo];
+    }
+    return best;
+}
+
+}  // namespace nubo

@@ -1,0 +1,1307 @@
+// nubo/src/tokenizer.cpp: the HTML tag tokenizer behind Nubo_Tag_Parse and Nubo_Tag_Attr.
+// A WHATWG state machine: one case per state of the standard, named as the standard names it.
+// There is no tree builder, so the tokenizer switches to the content states by itself.
+#include "tokenizer.h"
+
+#include "nubo.h"
+#include "entities.h"
+
+#include <cstring>
+
+namespace nubo {
+
+namespace {
+
+constexpr int kEof = -1;
+
+bool is_ws(int c)           // tab, line feed, form feed, space (CR never survives the input)
+{
+    return c == '\t' || c == '\n' || c == '\f' || c == ' ';
+}
+bool is_upper(int c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
+bool is_alpha(int c) { return is_upper(c) || is_lower(c); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
+bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+char lower(int c) { return static_cast<char>(is_upper(c) ? c + 0x20 : c); }
+
+// The bytes that end a fast scan in some state: everything else is appended as it is.
+struct Stops {
+    bool stop[256];
+};
+
+constexpr Stops make_stops(std::string_view bytes, bool upper)
+{
+    Stops s{};
+    for (char b : bytes)
+        s.stop[static_cast<unsigned char>(b)] = true;
+    for (int c = 'A'; upper && c <= 'Z'; ++c)
+        s.stop[c] = true;
+    return s;
+}
+
+using namespace std::string_view_literals;
+constexpr Stops kDataStops = make_stops("<&\r\0"sv, false);
+constexpr Stops kRawStops = make_stops("<\r\0"sv, false);
+constexpr Stops kPlainStops = make_stops("\r\0"sv, false);
+constexpr Stops kNameStops = make_stops("\t\n\f />\r\0"sv, true);
+constexpr Stops kAttrNameStops = make_stops("\t\n\f />=\"'<\r\0"sv, true);
+constexpr Stops kDoubleQuotedStops = make_stops("\"&\r\0"sv, false);
+constexpr Stops kSingleQuotedStops = make_stops("'&\r\0"sv, false);
+constexpr Stops kUnquotedStops = make_stops("\t\n\f &>\"'<=`\r\0"sv, false);
+constexpr Stops kCommentStops = make_stops("<-\r\0"sv, false);
+
+// Windows-1252's characters for the numeric references 0x80 to 0x9F; 0 keeps the code.
+constexpr uint16_t kC1Replacements[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+void append_utf8(std::string* out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+Tokenizer::Tokenizer(const char* input, size_t length, TokenSink* sink)
+    : in_(input), len_(input ? length : 0), sink_(sink)
+{
+}
+
+void Tokenizer::set_attribute_text_mode()
+{
+    keep_attributes_ = true;
+    attribute_text_ = true;
+    start_tag(false);
+    state_ = State::BeforeAttributeName;
+}
+
+// Reads the next input character; CR LF and a lone CR both read as LF.
+int Tokenizer::next()
+{
+    cur_offset_ = pos_;
+    if (pos_ >= len_)
+        return kEof;
+    unsigned char b = static_cast<unsigned char>(in_[pos_++]);
+    if (b == '\r') {
+        if (pos_ < len_ && in_[pos_] == '\n')
+            ++pos_;
+        return '\n';
+    }
+    return b;
+}
+
+// The end of the run of bytes from pos_ on that `stops` lets through unchanged.
+size_t Tokenizer::scan(const bool* stops) const
+{
+    size_t end = pos_;
+    while (end < len_ && !stops[static_cast<unsigned char>(in_[end])])
+        ++end;
+    return end;
+}
+
+void Tokenizer::emit_code_point(uint32_t cp)
+{
+    append_utf8(&text_, cp);
+}
+
+void Tokenizer::flush_text()
+{
+    if (text_.empty())
+        return;
+    sink_->characters(text_);
+    text_.clear();
+}
+
+void Tokenizer::emit_tag()
+{
+    flush_text();
+    state_ = State::Data;
+    sink_->tag(tag_);
+    if (attribute_text_) {
+        done_ = true;
+        return;
+    }
+    if (tag_.end)
+        return;
+    last_start_tag_ = tag_.name;
+    const std::string& n = tag_.name;
+    if (n == "title" || n == "textarea")
+        state_ = State::RCDATA;
+    else if (n == "style" || n == "xmp" || n == "iframe" || n == "noembed" || n == "noframes")
+        state_ = State::RAWTEXT;
+    else if (n == "script")
+        state_ = State::ScriptData;
+    else if (n == "plaintext")
+        state_ = State::PLAINTEXT;
+}
+
+void Tokenizer::emit_comment()
+{
+    flush_text();
+    sink_->comment(comment_);
+}
+
+void Tokenizer::emit_doctype()
+{
+    flush_text();
+    sink_->doctype(doctype_);
+}
+
+void Tokenizer::emit_eof()
+{
+    flush_text();
+    done_ = true;
+}
+
+// The end of the input inside a tag drops the tag, except in an attribute text, where it is
+// the end of the tag.
+void Tokenizer::eof_in_tag()
+{
+    if (attribute_text_)
+        emit_tag();
+    else
+        emit_eof();
+}
+
+void Tokenizer::start_tag(bool end)
+{
+    tag_.end = end;
+    tag_.self_closing = false;
+    tag_.name.clear();
+    tag_.attributes.clear();
+    tag_.raw_begin = tag_.raw_end = 0;
+    has_attribute_ = false;
+    dropping_attribute_ = false;
+}
+
+void Tokenizer::start_attribute()
+{
+    if (!has_attribute_) {
+        tag_.raw_begin = cur_offset_;
+        has_attribute_ = true;
+    }
+    dropping_attribute_ = false;
+    if (keep_attributes_)
+        tag_.attributes.emplace_back();
+}
+
+// Leaving the attribute name state: a name already on the tag drops this attribute.
+void Tokenizer::end_attribute_name()
+{
+    tag_.raw_end = cur_offset_;
+    if (!keep_attributes_)
+        return;
+    std::vector<Attribute>& attrs = tag_.attributes;
+    for (size_t i = 0; i + 1 < attrs.size(); ++i) {
+        if (attrs[i].name == attrs.back().name) {
+            attrs.pop_back();
+            dropping_attribute_ = true;
+            return;
+        }
+    }
+}
+
+void Tokenizer::append_name(int c)
+{
+    if (keep_attributes_)
+        tag_.attributes.back().name.push_back(static_cast<char>(c));
+}
+
+void Tokenizer::append_value(std::string_view s)
+{
+    if (keep_attributes_ && !dropping_attribute_)
+        tag_.attributes.back().value.append(s.data(), s.size());
+}
+
+void Tokenizer::append_value_char(int c)
+{
+    if (keep_attributes_ && !dropping_attribute_)
+        tag_.attributes.back().value.push_back(static_cast<char>(c));
+}
+
+bool Tokenizer::appropriate_end_tag() const
+{
+    return !last_start_tag_.empty() && tag_.name == last_start_tag_;
+}
+
+bool Tokenizer::in_attribute_value() const
+{
+    return return_state_ == State::AttributeValueDoubleQuoted ||
+           return_state_ == State::AttributeValueSingleQuoted ||
+           return_state_ == State::AttributeValueUnquoted;
+}
+
+// Flushes the code points consumed as a character reference to where the reference stood.
+void Tokenizer::flush_reference()
+{
+    if (in_attribute_value())
+        append_value(temp_);
+    else
+        emit_text(temp_);
+}
+
+// The named character reference state's whole work: the longest name in the table that the
+// input continues with, starting at the current (alphanumeric) character.
+void Tokenizer::named_reference()
+{
+    const NamedReference* ref = longest_named_reference(in_ + cur_offset_, len_ - cur_offset_);
+    if (!ref) {
+        flush_reference();
+        reconsume_in(State::AmbiguousAmpersand);
+        return;
+    }
+    pos_ = cur_offset_ + ref->name_length;
+    bool semicolon = ref->name[ref->name_length - 1] == ';';
+    int following = pos_ < len_ ? static_cast<unsigned char>(in_[pos_]) : kEof;
+    if (!semicolon && in_attribute_value() && (following == '=' || is_alnum(following)))
+        temp_.append(ref->name, ref->name_length);   // kept as written, for historical reasons
+    else
+        temp_.assign(ref->value, ref->value_length);
+    flush_reference();
+    state_ = return_state_;
+}
+
+void Tokenizer::numeric_reference_end()
+{
+    uint32_t cp = code_;
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    else if (cp >= 0x80 && cp <= 0x9F && kC1Replacements[cp - 0x80])
+        cp = kC1Replacements[cp - 0x80];
+    temp_.clear();
+    append_utf8(&temp_, cp);
+    flush_reference();
+}
+
+void Tokenizer::new_doctype()
+{
+    doctype_.name.clear();
+    doctype_.public_id.clear();
+    doctype_.system_id.clear();
+    doctype_.has_name = doctype_.has_public_id = doctype_.has_system_id = false;
+    doctype_.force_quirks = false;
+}
+
+// Whether the input continues with `word` from the current character on.
+bool Tokenizer::lookahead(std::string_view word, bool ignore_case) const
+{
+    if (len_ - cur_offset_ < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        char b = in_[cur_offset_ + i];
+        if ((ignore_case ? lower(static_cast<unsigned char>(b)) : b) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// The end tag name states of RCDATA, RAWTEXT and script data differ only in where a
+// mismatch goes back to.
+void Tokenizer::end_tag_name_mismatch(State content)
+{
+    emit_text("</");
+    emit_text(temp_);
+    reconsume_in(content);
+}
+
+void Tokenizer::run()
+{
+    while (!done_) {
+        int c;
+        if (reconsume_) {
+            reconsume_ = false;
+            c = cur_;
+        } else {
+            c = cur_ = next();
+        }
+        switch (state_) {
+        case State::Data:                                      // data-state
+            if (c == '&') {                                    // U+0026 AMPERSAND (&)
+                return_state_ = State::Data;
+                state_ = State::CharacterReference;
+            } else if (c == '<') {                             // U+003C LESS-THAN SIGN (<)
+                state_ = State::TagOpen;
+            } else if (c == 0) {                               // U+0000 NULL
+                if (nul_replacement_)
+                    emit_replacement();
+                else
+                    emit_char(0);
+            } else if (c == kEof) {
+                emit_eof();
+            } else {
+                emit_char(c);
+                size_t end = scan(kDataStops.stop);
+                emit_text(std::string_view(in_ + pos_, end - pos_));
+                pos_ = end;
+            }
+            break;
+        case State::RCDATA:                                    // rcdata-state
+            if (c == '&') {                                    // U+0026 AMPERSAND (&)
+                return_state_ = State::RCDATA;
+                state_ = State::CharacterReference;
+            } else if (c == '<') {                             // U+003C LESS-THAN SIGN (<)
+                state_ = State::RCDATALessThanSign;
+            } else if (c == 0) {                               // U+0000 NULL
+                emit_replacement();
+            } else if (c == kEof) {
+                emit_eof();
+            } else {
+                emit_char(c);
+                size_t end = scan(kDataStops.stop);
+                emit_text(std::string_view(in_ + pos_, end - pos_));
+                pos_ = end;
+            }
+            break;
+        case State::RAWTEXT:                                   // rawtext-state
+        case State::ScriptData:                                // script-data-state
+            if (c == '<') {                                    // U+003C LESS-THAN SIGN (<)
+                state_ = state_ == State::RAWTEXT ? State::RAWTEXTLessThanSign
+                                                  : State::ScriptDataLessThanSign;
+            } else if (c == 0) {                               // U+0000 NULL
+                emit_replacement();
+            } else if (c == kEof) {
+                emit_eof();
+            } else {
+                emit_char(c);
+                size_t end = scan(kRawStops.stop);
+                emit_text(std::string_view(in_ + pos_, end - pos_));
+                pos_ = end;
+            }
+            break;
+        case State::PLAINTEXT:                                 // plaintext-state
+            if (c == 0) {                                      // U+0000 NULL
+                emit_replacement();
+            } else if (c == kEof) {
+                emit_eof();
+            } else {
+                emit_char(c);
+                size_t end = scan(kPlainStops.stop);
+                emit_text(std::string_view(in_ + pos_, end - pos_));
+                pos_ = end;
+            }
+            break;
+        case State::TagOpen:                                   // tag-open-state
+            if (c == '!') {                                    // U+0021 EXCLAMATION MARK (!)
+                state_ = State::MarkupDeclarationOpen;
+            } else if (c == '/') {                             // U+002F SOLIDUS (/)
+                state_ = State::EndTagOpen;
+            } else if (is_alpha(c)) {                          // ASCII alpha
+                start_tag(false);
+                reconsume_in(State::TagName);
+            } else if (c == '?') {                             // U+003F QUESTION MARK (?)
+                comment_.clear();
+                reconsume_in(State::BogusComment);
+            } else if (c == kEof) {
+                emit_char('<');
+                emit_eof();
+            } else {
+                emit_char('<');
+                reconsume_in(State::Data);
+            }
+            break;
+        case State::EndTagOpen:                                // end-tag-open-state
+            if (is_alpha(c)) {                                 // ASCII alpha
+                start_tag(true);
+                reconsume_in(State::TagName);
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+            } else if (c == kEof) {
+                emit_text("</");
+                emit_eof();
+            } else {
+                comment_.clear();
+                reconsume_in(State::BogusComment);
+            }
+            break;
+        case State::TagName:                                   // tag-name-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+                state_ = State::BeforeAttributeName;
+            } else if (c == '/') {                             // U+002F SOLIDUS (/)
+                state_ = State::SelfClosingStartTag;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                emit_tag();
+            } else if (c == 0) {                               // U+0000 NULL
+                tag_.name.append("\xEF\xBF\xBD");
+            } else if (c == kEof) {
+                eof_in_tag();
+            } else {                                           // ASCII upper alpha lowered
+                tag_.name.push_back(lower(c));
+                size_t end = scan(kNameStops.stop);
+                tag_.name.append(in_ + pos_, end - pos_);
+                pos_ = end;
+            }
+            break;
+        case State::RCDATALessThanSign:                        // rcdata-less-than-sign-state
+        case State::RAWTEXTLessThanSign:                       // rawtext-less-than-sign-state
+            if (c == '/') {                                    // U+002F SOLIDUS (/)
+                temp_.clear();
+                state_ = state_ == State::RCDATALessThanSign ? State::RCDATAEndTagOpen
+                                                             : State::RAWTEXTEndTagOpen;
+            } else {
+                emit_char('<');
+                reconsume_in(state_ == State::RCDATALessThanSign ? State::RCDATA
+                                                                 : State::RAWTEXT);
+            }
+            break;
+        case State::RCDATAEndTagOpen:                          // rcdata-end-tag-open-state
+        case State::RAWTEXTEndTagOpen:                         // rawtext-end-tag-open-state
+        case State::ScriptDataEndTagOpen:                      // script-data-end-tag-open-state
+        case State::ScriptDataEscapedEndTagOpen: {    // script-data-escaped-end-tag-open-state
+            static const State kName[] = {State::RCDATAEndTagName, State::RAWTEXTEndTagName,
+                                          State::ScriptDataEndTagName,
+                                          State::ScriptDataEscapedEndTagName};
+            static const State kContent[] = {State::RCDATA, State::RAWTEXT, State::ScriptData,
+                                             State::ScriptDataEscaped};
+            int which = state_ == State::RCDATAEndTagOpen       ? 0
+                        : state_ == State::RAWTEXTEndTagOpen    ? 1
+                        : state_ == State::ScriptDataEndTagOpen ? 2
+                                                                : 3;
+            if (is_alpha(c)) {                                 // ASCII alpha
+                start_tag(true);
+                reconsume_in(kName[which]);
+            } else {
+                emit_text("</");
+                reconsume_in(kContent[which]);
+            }
+            break;
+        }
+        case State::RCDATAEndTagName:                          // rcdata-end-tag-name-state
+        case State::RAWTEXTEndTagName:                         // rawtext-end-tag-name-state
+        case State::ScriptDataEndTagName:                      // script-data-end-tag-name-state
+        case State::ScriptDataEscapedEndTagName: {    // script-data-escaped-end-tag-name-state
+            State content = state_ == State::RCDATAEndTagName       ? State::RCDATA
+                            : state_ == State::RAWTEXTEndTagName    ? State::RAWTEXT
+                            : state_ == State::ScriptDataEndTagName ? State::ScriptData
+                                                                    : State::ScriptDataEscaped;
+            if (is_ws(c) && appropriate_end_tag()) {           // tab, LF, FF, space
+                state_ = State::BeforeAttributeName;
+            } else if (c == '/' && appropriate_end_tag()) {    // U+002F SOLIDUS (/)
+                state_ = State::SelfClosingStartTag;
+            } else if (c == '>' && appropriate_end_tag()) {    // U+003E GREATER-THAN SIGN (>)
+                emit_tag();
+            } else if (is_alpha(c)) {                          // ASCII alpha
+                tag_.name.push_back(lower(c));
+                temp_.push_back(static_cast<char>(c));
+            } else {
+                end_tag_name_mismatch(content);
+            }
+            break;
+        }
+        case State::ScriptDataLessThanSign:                    // script-data-less-than-sign-state
+            if (c == '/') {                                    // U+002F SOLIDUS (/)
+                temp_.clear();
+                state_ = State::ScriptDataEndTagOpen;
+            } else if (c == '!') {                             // U+0021 EXCLAMATION MARK (!)
+                state_ = State::ScriptDataEscapeStart;
+                emit_text("<!");
+            } else {
+                emit_char('<');
+                reconsume_in(State::ScriptData);
+            }
+            break;
+        case State::ScriptDataEscapeStart:                     // script-data-escape-start-state
+            if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
+                state_ = State::ScriptDataEscapeStartDash;
+                emit_char('-');
+            } else {
+                reconsume_in(State::ScriptData);
+            }
+            break;
+        case State::ScriptDataEscapeStartDash:            // script-data-escape-start-dash-state
+            if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
+                state_ = State::ScriptDataEscapedDashDash;
+                emit_char('-');
+            } else {
+                reconsume_in(State::ScriptData);
+            }
+            break;
+        case State::ScriptDataEscaped:                         // script-data-escaped-state
+        case State::ScriptDataEscapedDash:                     // script-data-escaped-dash-state
+        case State::ScriptDataEscapedDashDash: {          // script-data-escaped-dash-dash-state
+            State here = state_;
+            if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
+                if (here == State::ScriptDataEscaped)
+                    state_ = State::ScriptDataEscapedDash;
+                else
+                    state_ = State::ScriptDataEscapedDashDash;
+                emit_char('-');
+            } else if (c == '<') {                             // U+003C LESS-THAN SIGN (<)
+                state_ = State::ScriptDataEscapedLessThanSign;
+            } else if (c == '>' && here == State::ScriptDataEscapedDashDash) {
+                state_ = State::ScriptData;                    // U+003E GREATER-THAN SIGN (>)
+                emit_char('>');
+            } else if (c == 0) {                               // U+0000 NULL
+                state_ = State::ScriptDataEscaped;
+                emit_replacement();
+            } else if (c == kEof) {
+                emit_eof();
+            } else {
+                state_ = State::ScriptDataEscaped;
+                emit_char(c);
+            }
+            break;
+        }
+        case State::ScriptDataEscapedLessThanSign:  // script-data-escaped-less-than-sign-state
+            if (c == '/') {                                    // U+002F SOLIDUS (/)
+                temp_.clear();
+                state_ = State::ScriptDataEscapedEndTagOpen;
+            } else if (is_alpha(c)) {                          // ASCII alpha
+                temp_.clear();
+                emit_char('<');
+                reconsume_in(State::ScriptDataDoubleEscapeStart);
+            } else {
+                emit_char('<');
+                reconsume_in(State::ScriptDataEscaped);
+            }
+            break;
+        case State::ScriptDataDoubleEscapeStart:         // script-data-double-escape-start-state
+        case State::ScriptDataDoubleEscapeEnd: {           // script-data-double-escape-end-state
+            bool start = state_ == State::ScriptDataDoubleEscapeStart;
+            if (is_ws(c) || c == '/' || c == '>') {            // tab, LF, FF, space, /, >
+                if ((temp_ == "script") == start)
+                    state_ = State::ScriptDataDoubleEscaped;
+                else
+                    state_ = State::ScriptDataEscaped;
+                emit_char(c);
+            } else if (is_alpha(c)) {                          // ASCII alpha
+                temp_.push_back(lower(c));
+                emit_char(c);
+            } else {
+                reconsume_in(start ? State::ScriptDataEscaped : State::ScriptDataDoubleEscaped);
+            }
+            break;
+        }
+        case State::ScriptDataDoubleEscaped:                // script-data-double-escaped-state
+        case State::ScriptDataDoubleEscapedDash:       // script-data-double-escaped-dash-state
+        case State::ScriptDataDoubleEscapedDashDash: {  // ...-double-escaped-dash-dash-state
+            State here = state_;
+            if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
+                if (here == State::ScriptDataDoubleEscaped)
+                    state_ = State::ScriptDataDoubleEscapedDash;
+                else
+                    state_ = State::ScriptDataDoubleEscapedDashDash;
+                emit_char('-');
+            } else if (c == '<') {                             // U+003C LESS-THAN SIGN (<)
+                state_ = State::ScriptDataDoubleEscapedLessThanSign;
+                emit_char('<');
+            } else if (c == '>' && here == State::ScriptDataDoubleEscapedDashDash) {
+                state_ = State::ScriptData;                    // U+003E GREATER-THAN SIGN (>)
+                emit_char('>');
+            } else if (c == 0) {                               // U+0000 NULL
+                state_ = State::ScriptDataDoubleEscaped;
+                emit_replacement();
+            } else if (c == kEof) {
+                emit_eof();
+            } else {
+                state_ = State::ScriptDataDoubleEscaped;
+                emit_char(c);
+            }
+            break;
+        }
+        case State::ScriptDataDoubleEscapedLessThanSign:  // ...-double-escaped-less-than-sign
+            if (c == '/') {                                    // U+002F SOLIDUS (/)
+                temp_.clear();
+                state_ = State::ScriptDataDoubleEscapeEnd;
+                emit_char('/');
+            } else {
+                reconsume_in(State::ScriptDataDoubleEscaped);
+            }
+            break;
+        case State::BeforeAttributeName:                       // before-attribute-name-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+            } else if (c == '/' || c == '>' || c == kEof) {    // U+002F SOLIDUS, U+003E, EOF
+                reconsume_in(State::AfterAttributeName);
+            } else if (c == '=') {                             // U+003D EQUALS SIGN (=)
+                start_attribute();
+                append_name(c);
+                state_ = State::AttributeName;
+            } else {
+                start_attribute();
+                reconsume_in(State::AttributeName);
+            }
+            break;
+        case State::AttributeName:                             // attribute-name-state
+            if (is_ws(c) || c == '/' || c == '>' || c == kEof) {
+                end_attribute_name();                          // tab, LF, FF, space, /, >, EOF
+                reconsume_in(State::AfterAttributeName);
+            } else if (c == '=') {                             // U+003D EQUALS SIGN (=)
+                end_attribute_name();
+                state_ = State::BeforeAttributeValue;
+            } else if (c == 0) {                               // U+0000 NULL
+                if (keep_attributes_)
+                    tag_.attributes.back().name.append("\xEF\xBF\xBD");
+            } else {                    // ASCII upper alpha lowered; " ' < are errors, kept
+                append_name(lower(c));
+                size_t end = scan(kAttrNameStops.stop);
+                if (keep_attributes_)
+                    tag_.attributes.back().name.append(in_ + pos_, end - pos_);
+                pos_ = end;
+            }
+            break;
+        case State::AfterAttributeName:                        // after-attribute-name-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+            } else if (c == '/') {                             // U+002F SOLIDUS (/)
+                state_ = State::SelfClosingStartTag;
+            } else if (c == '=') {                             // U+003D EQUALS SIGN (=)
+                state_ = State::BeforeAttributeValue;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                emit_tag();
+            } else if (c == kEof) {
+                eof_in_tag();
+            } else {
+                start_attribute();
+                reconsume_in(State::AttributeName);
+            }
+            break;
+        case State::BeforeAttributeValue:                      // before-attribute-value-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+            } else if (c == '"') {                             // U+0022 QUOTATION MARK (")
+                state_ = State::AttributeValueDoubleQuoted;
+            } else if (c == '\'') {                            // U+0027 APOSTROPHE (')
+                state_ = State::AttributeValueSingleQuoted;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                emit_tag();
+            } else {
+                reconsume_in(State::AttributeValueUnquoted);
+            }
+            break;
+        case State::AttributeValueDoubleQuoted:        // attribute-value-(double-quoted)-state
+        case State::AttributeValueSingleQuoted: {      // attribute-value-(single-quoted)-state
+            int quote = state_ == State::AttributeValueDoubleQuoted ? '"' : '\'';
+            if (c == quote) {                          // U+0022 QUOTATION MARK, U+0027 APOSTROPHE
+                tag_.raw_end = pos_;
+                state_ = State::AfterAttributeValueQuoted;
+            } else if (c == '&') {                             // U+0026 AMPERSAND (&)
+                return_state_ = state_;
+                state_ = State::CharacterReference;
+            } else if (c == 0) {                               // U+0000 NULL
+                append_value("\xEF\xBF\xBD");
+            } else if (c == kEof) {
+                eof_in_tag();
+            } else {
+                append_value_char(c);
+                size_t end = scan(quote == '"' ? kDoubleQuotedStops.stop
+                                               : kSingleQuotedStops.stop);
+                append_value(std::string_view(in_ + pos_, end - pos_));
+                pos_ = end;
+            }
+            break;
+        }
+        case State::AttributeValueUnquoted:                // attribute-value-(unquoted)-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+                tag_.raw_end = cur_offset_;
+                state_ = State::BeforeAttributeName;
+            } else if (c == '&') {                             // U+0026 AMPERSAND (&)
+                return_state_ = State::AttributeValueUnquoted;
+                state_ = State::CharacterReference;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                tag_.raw_end = cur_offset_;
+                emit_tag();
+            } else if (c == 0) {                               // U+0000 NULL
+                append_value("\xEF\xBF\xBD");
+            } else if (c == kEof) {
+                tag_.raw_end = cur_offset_;
+                eof_in_tag();
+            } else {                                 // " ' < = ` are errors, kept as they are
+                append_value_char(c);
+                size_t end = scan(kUnquotedStops.stop);
+                append_value(std::string_view(in_ + pos_, end - pos_));
+                pos_ = end;
+            }
+            break;
+        case State::AfterAttributeValueQuoted:       // after-attribute-value-(quoted)-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+                state_ = State::BeforeAttributeName;
+            } else if (c == '/') {                             // U+002F SOLIDUS (/)
+                state_ = State::SelfClosingStartTag;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                emit_tag();
+            } else if (c == kEof) {
+                eof_in_tag();
+            } else {
+                reconsume_in(State::BeforeAttributeName);
+            }
+            break;
+        case State::SelfClosingStartTag:                       // self-closing-start-tag-state
+            if (c == '>') {                                    // U+003E GREATER-THAN SIGN (>)
+                tag_.self_closing = true;
+                emit_tag();
+            } else if (c == kEof) {
+                eof_in_tag();
+            } else {
+                reconsume_in(State::BeforeAttributeName);
+            }
+            break;
+        case State::BogusComment:                              // bogus-comment-state
+            if (c == '>') {                                    // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_comment();
+            } else if (c == kEof) {
+                emit_comment();
+                emit_eof();
+            } else if (c == 0) {                               // U+0000 NULL
+                comment_.append("\xEF\xBF\xBD");
+            } else {
+                comment_.push_back(static_cast<char>(c));
+            }
+            break;
+        case State::MarkupDeclarationOpen:                     // markup-declaration-open-state
+            if (lookahead("--", false)) {                      // two U+002D HYPHEN-MINUS
+                pos_ = cur_offset_ + 2;
+                comment_.clear();
+                state_ = State::CommentStart;
+            } else if (lookahead("doctype", true)) {           // "DOCTYPE", any case
+                pos_ = cur_offset_ + 7;
+                state_ = State::DOCTYPE;
+            } else if (lookahead("[CDATA[", false)) {
+                // Outside foreign content (always, without a tree builder) CDATA is a comment.
+                pos_ = cur_offset_ + 7;
+                comment_ = "[CDATA[";
+                state_ = State::BogusComment;
+            } else {
+                comment_.clear();
+                reconsume_in(State::BogusComment);
+            }
+            break;
+        case State::CommentStart:                              // comment-start-state
+            if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
+                state_ = State::CommentStartDash;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_comment();
+            } else {
+                reconsume_in(State::Comment);
+            }
+            break;
+        case State::CommentStartDash:                          // comment-start-dash-state
+            if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
+                state_ = State::CommentEnd;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_comment();
+            } else if (c == kEof) {
+                emit_comment();
+                emit_eof();
+            } else {
+                comment_.push_back('-');
+                reconsume_in(State::Comment);
+            }
+            break;
+        case State::Comment:                                   // comment-state
+            if (c == '<') {                                    // U+003C LESS-THAN SIGN (<)
+                comment_.push_back('<');
+                state_ = State::CommentLessThanSign;
+            } else if (c == '-') {                             // U+002D HYPHEN-MINUS (-)
+                state_ = State::CommentEndDash;
+            } else if (c == 0) {                               // U+0000 NULL
+                comment_.append("\xEF\xBF\xBD");
+            } else if (c == kEof) {
+                emit_comment();
+                emit_eof();
+            } else {
+                comment_.push_back(static_cast<char>(c));
+                size_t end = scan(kCommentStops.stop);
+                comment_.append(in_ + pos_, end - pos_);
+                pos_ = end;
+            }
+            break;
+        case State::CommentLessThanSign:                       // comment-less-than-sign-state
+            if (c == '!') {                                    // U+0021 EXCLAMATION MARK (!)
+                comment_.push_back('!');
+                state_ = State::CommentLessThanSignBang;
+            } else if (c == '<') {                             // U+003C LESS-THAN SIGN (<)
+                comment_.push_back('<');
+            } else {
+                reconsume_in(State::Comment);
+            }
+            break;
+        case State::CommentLessThanSignBang:              // comment-less-than-sign-bang-state
+            if (c == '-')                                      // U+002D HYPHEN-MINUS (-)
+                state_ = State::CommentLessThanSignBangDash;
+            else
+                reconsume_in(State::Comment);
+            break;
+        case State::CommentLessThanSignBangDash:     // comment-less-than-sign-bang-dash-state
+            if (c == '-')                                      // U+002D HYPHEN-MINUS (-)
+                state_ = State::CommentLessThanSignBangDashDash;
+            else
+                reconsume_in(State::CommentEndDash);
+            break;
+        case State::CommentLessThanSignBangDashDash:  // ...-less-than-sign-bang-dash-dash-state
+            reconsume_in(State::CommentEnd);   // ">" and EOF close; anything else nests, an error
+            break;
+        case State::CommentEndDash:                            // comment-end-dash-state
+            if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
+                state_ = State::CommentEnd;
+            } else if (c == kEof) {
+                emit_comment();
+                emit_eof();
+            } else {
+                comment_.push_back('-');
+                reconsume_in(State::Comment);
+            }
+            break;
+        case State::CommentEnd:                                // comment-end-state
+            if (c == '>') {                                    // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_comment();
+            } else if (c == '!') {                             // U+0021 EXCLAMATION MARK (!)
+                state_ = State::CommentEndBang;
+            } else if (c == '-') {                             // U+002D HYPHEN-MINUS (-)
+                comment_.push_back('-');
+            } else if (c == kEof) {
+                emit_comment();
+                emit_eof();
+            } else {
+                comment_.append("--");
+                reconsume_in(State::Comment);
+            }
+            break;
+        case State::CommentEndBang:                            // comment-end-bang-state
+            if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
+                comment_.append("--!");
+                state_ = State::CommentEndDash;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_comment();
+            } else if (c == kEof) {
+                emit_comment();
+                emit_eof();
+            } else {
+                comment_.append("--!");
+                reconsume_in(State::Comment);
+            }
+            break;
+        case State::DOCTYPE:                                   // doctype-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+                state_ = State::BeforeDOCTYPEName;
+            } else if (c == kEof) {
+                new_doctype();
+                doctype_.force_quirks = true;
+                emit_doctype();
+                emit_eof();
+            } else {                        // ">" and a missing space: before the name
+                reconsume_in(State::BeforeDOCTYPEName);
+            }
+            break;
+        case State::BeforeDOCTYPEName:                         // before-doctype-name-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                new_doctype();
+                doctype_.force_quirks = true;
+                state_ = State::Data;
+                emit_doctype();
+            } else if (c == kEof) {
+                new_doctype();
+                doctype_.force_quirks = true;
+                emit_doctype();
+                emit_eof();
+            } else {
+                new_doctype();
+                doctype_.has_name = true;
+                if (c == 0)                                    // U+0000 NULL
+                    doctype_.name.append("\xEF\xBF\xBD");
+                else                                           // ASCII upper alpha lowered
+                    doctype_.name.push_back(lower(c));
+                state_ = State::DOCTYPEName;
+            }
+            break;
+        case State::DOCTYPEName:                               // doctype-name-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+                state_ = State::AfterDOCTYPEName;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_doctype();
+            } else if (c == 0) {                               // U+0000 NULL
+                doctype_.name.append("\xEF\xBF\xBD");
+            } else if (c == kEof) {
+                doctype_.force_quirks = true;
+                emit_doctype();
+                emit_eof();
+            } else {                                           // ASCII upper alpha lowered
+                doctype_.name.push_back(lower(c));
+            }
+            break;
+        case State::AfterDOCTYPEName:                          // after-doctype-name-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_doctype();
+            } else if (c == kEof) {
+                doctype_.force_quirks = true;
+                emit_doctype();
+                emit_eof();
+            } else if (lookahead("public", true)) {            // "PUBLIC", any case
+                pos_ = cur_offset_ + 6;
+                state_ = State::AfterDOCTYPEPublicKeyword;
+            } else if (lookahead("system", true)) {            // "SYSTEM", any case
+                pos_ = cur_offset_ + 6;
+                state_ = State::AfterDOCTYPESystemKeyword;
+            } else {
+                doctype_.force_quirks = true;
+                reconsume_in(State::BogusDOCTYPE);
+            }
+            break;
+        case State::AfterDOCTYPEPublicKeyword:         // after-doctype-public-keyword-state
+        case State::BeforeDOCTYPEPublicIdentifier:     // before-doctype-public-identifier-state
+        case State::AfterDOCTYPESystemKeyword:         // after-doctype-system-keyword-state
+        case State::BeforeDOCTYPESystemIdentifier: {   // before-doctype-system-identifier-state
+            bool keyword = state_ == State::AfterDOCTYPEPublicKeyword ||
+                           state_ == State::AfterDOCTYPESystemKeyword;
+            bool public_id = state_ == State::AfterDOCTYPEPublicKeyword ||
+                             state_ == State::BeforeDOCTYPEPublicIdentifier;
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+                if (keyword)
+                    state_ = public_id ? State::BeforeDOCTYPEPublicIdentifier
+                                       : State::BeforeDOCTYPESystemIdentifier;
+            } else if (c == '"' || c == '\'') {    // U+0022 QUOTATION MARK, U+0027 APOSTROPHE
+                bool dq = c == '"';
+                if (public_id) {
+                    doctype_.has_public_id = true;
+                    doctype_.public_id.clear();
+                    state_ = dq ? State::DOCTYPEPublicIdentifierDoubleQuoted
+                                : State::DOCTYPEPublicIdentifierSingleQuoted;
+                } else {
+                    doctype_.has_system_id = true;
+                    doctype_.system_id.clear();
+                    state_ = dq ? State::DOCTYPESystemIdentifierDoubleQuoted
+                                : State::DOCTYPESystemIdentifierSingleQuoted;
+                }
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                doctype_.force_quirks = true;
+                state_ = State::Data;
+                emit_doctype();
+            } else if (c == kEof) {
+                doctype_.force_quirks = true;
+                emit_doctype();
+                emit_eof();
+            } else {
+                doctype_.force_quirks = true;
+                reconsume_in(State::BogusDOCTYPE);
+            }
+            break;
+        }
+        case State::DOCTYPEPublicIdentifierDoubleQuoted:  // doctype-public-identifier-(double-quoted)-state
+        case State::DOCTYPEPublicIdentifierSingleQuoted:  // doctype-public-identifier-(single-quoted)-state
+        case State::DOCTYPESystemIdentifierDoubleQuoted:  // doctype-system-identifier-(double-quoted)-state
+        case State::DOCTYPESystemIdentifierSingleQuoted: {  // doctype-system-identifier-(single-quoted)-state
+            bool public_id = state_ == State::DOCTYPEPublicIdentifierDoubleQuoted ||
+                             state_ == State::DOCTYPEPublicIdentifierSingleQuoted;
+            int quote = state_ == State::DOCTYPEPublicIdentifierDoubleQuoted ||
+                                state_ == State::DOCTYPESystemIdentifierDoubleQuoted
+                            ? '"'
+                            : '\'';
+            std::string& id = public_id ? doctype_.public_id : doctype_.system_id;
+            if (c == quote) {                          // U+0022 QUOTATION MARK, U+0027 APOSTROPHE
+                state_ = public_id ? State::AfterDOCTYPEPublicIdentifier
+                                   : State::AfterDOCTYPESystemIdentifier;
+            } else if (c == 0) {                               // U+0000 NULL
+                id.append("\xEF\xBF\xBD");
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                doctype_.force_quirks = true;
+                state_ = State::Data;
+                emit_doctype();
+            } else if (c == kEof) {
+                doctype_.force_quirks = true;
+                emit_doctype();
+                emit_eof();
+            } else {
+                id.push_back(static_cast<char>(c));
+            }
+            break;
+        }
+        case State::AfterDOCTYPEPublicIdentifier:     // after-doctype-public-identifier-state
+        case State::BetweenDOCTYPEPublicAndSystemIdentifiers: {  // between-doctype-public-and-system-identifiers-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+                state_ = State::BetweenDOCTYPEPublicAndSystemIdentifiers;
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_doctype();
+            } else if (c == '"' || c == '\'') {    // U+0022 QUOTATION MARK, U+0027 APOSTROPHE
+                doctype_.has_system_id = true;
+                doctype_.system_id.clear();
+                state_ = c == '"' ? State::DOCTYPESystemIdentifierDoubleQuoted
+                                  : State::DOCTYPESystemIdentifierSingleQuoted;
+            } else if (c == kEof) {
+                doctype_.force_quirks = true;
+                emit_doctype();
+                emit_eof();
+            } else {
+                doctype_.force_quirks = true;
+                reconsume_in(State::BogusDOCTYPE);
+            }
+            break;
+        }
+        case State::AfterDOCTYPESystemIdentifier:     // after-doctype-system-identifier-state
+            if (is_ws(c)) {                                    // tab, LF, FF, space
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_doctype();
+            } else if (c == kEof) {
+                doctype_.force_quirks = true;
+                emit_doctype();
+                emit_eof();
+            } else {                                    // an error, but not a quirky one
+                reconsume_in(State::BogusDOCTYPE);
+            }
+            break;
+        case State::BogusDOCTYPE:                              // bogus-doctype-state
+            if (c == '>') {                                    // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+                emit_doctype();
+            } else if (c == kEof) {
+                emit_doctype();
+                emit_eof();
+            }                                      // U+0000 NULL and anything else: ignored
+            break;
+        case State::CDATASection:                              // cdata-section-state
+            if (c == ']') {                                    // U+005D RIGHT SQUARE BRACKET (])
+                state_ = State::CDATASectionBracket;
+            } else if (c == kEof) {
+                emit_eof();
+            } else if (c == 0 && nul_replacement_) {           // U+0000 NULL, for the host
+                emit_replacement();
+            } else {
+                emit_char(c);
+            }
+            break;
+        case State::CDATASectionBracket:                       // cdata-section-bracket-state
+            if (c == ']') {                                    // U+005D RIGHT SQUARE BRACKET (])
+                state_ = State::CDATASectionEnd;
+            } else {
+                emit_char(']');
+                reconsume_in(State::CDATASection);
+            }
+            break;
+        case State::CDATASectionEnd:                           // cdata-section-end-state
+            if (c == ']') {                                    // U+005D RIGHT SQUARE BRACKET (])
+                emit_char(']');
+            } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
+                state_ = State::Data;
+            } else {
+                emit_text("]]");
+                reconsume_in(State::CDATASection);
+            }
+            break;
+        case State::CharacterReference:                        // character-reference-state
+            temp_.assign(1, '&');
+            if (is_alnum(c)) {                                 // ASCII alphanumeric
+                reconsume_in(State::NamedCharacterReference);
+            } else if (c == '#') {                             // U+0023 NUMBER SIGN (#)
+                temp_.push_back('#');
+                state_ = State::NumericCharacterReference;
+            } else {
+                flush_reference();
+                reconsume_in(return_state_);
+            }
+            break;
+        case State::NamedCharacterReference:                // named-character-reference-state
+            named_reference();
+            break;
+        case State::AmbiguousAmpersand:                        // ambiguous-ampersand-state
+            if (is_alnum(c)) {                                 // ASCII alphanumeric
+                if (in_attribute_value())
+                    append_value_char(c);
+                else
+                    emit_char(c);
+            } else {                            // U+003B SEMICOLON (;) is an error, no more
+                reconsume_in(return_state_);
+            }
+            break;
+        case State::NumericCharacterReference:              // numeric-character-reference-state
+            code_ = 0;
+            if (c == 'x' || c == 'X') {             // U+0078 LATIN SMALL LETTER X, U+0058 CAPITAL
+                temp_.push_back(static_cast<char>(c));
+                state_ = State::HexadecimalCharacterReferenceStart;
+            } else {
+                reconsume_in(State::DecimalCharacterReferenceStart);
+            }
+            break;
+        case State::HexadecimalCharacterReferenceStart:  // hexadecimal-character-reference-start-state
+        case State::DecimalCharacterReferenceStart:      // decimal-character-reference-start-state
+            if (state_ == State::HexadecimalCharacterReferenceStart ? is_hex(c) : is_digit(c)) {
+                reconsume_in(state_ == State::HexadecimalCharacterReferenceStart
+                                 ? State::HexadecimalCharacterReference
+                                 : State::DecimalCharacterReference);
+            } else {                            // absence of digits: the text stays as written
+                flush_reference();
+                reconsume_in(return_state_);
+            }
+            break;
+        case State::HexadecimalCharacterReference:     // hexadecimal-character-reference-state
+        case State::DecimalCharacterReference: {       // decimal-character-reference-state
+            bool hex = state_ == State::HexadecimalCharacterReference;
+            if (hex ? is_hex(c) : is_digit(c)) {       // ASCII hex digit, ASCII digit
+                uint32_t digit = is_digit(c) ? c - '0' : (lower(c) - 'a' + 10);
+                if (code_ <= 0x10FFFF)                 // past the range, it stays out of range
+                    code_ = code_ * (hex ? 16 : 10) + digit;
+            } else if (c == ';') {                             // U+003B SEMICOLON (;)
+                state_ = State::NumericCharacterReferenceEnd;
+            } else {                                           // missing semicolon: an error
+                reconsume_in(State::NumericCharacterReferenceEnd);
+            }
+            break;
+        }
+        case State::NumericCharacterReferenceEnd:     // numeric-character-reference-end-state
+            // This state consumes nothing: the character read here goes back to the return state.
+            numeric_reference_end();
+            reconsume_in(return_state_);
+            break;
+        }
+    }
+}
+
+bool state_from_name(std::string_view name, State* state)
+{
+    static const struct {
+        const char* name;
+        State state;
+    } kNames[] = {
+        {"Data state", State::Data},           {"RCDATA state", State::RCDATA},
+        {"RAWTEXT state", State::RAWTEXT},     {"Script data state", State::ScriptData},
+        {"PLAINTEXT state", State::PLAINTEXT}, {"CDATA section state", State::CDATASection},
+    };
+    for (const auto& n : kNames) {
+        if (name == n.name) {
+            *state = n.state;
+            return true;
+        }
+    }
+    return false;
+}
+
+AttributeIterator::AttributeIterator(std::string_view text)
+{
+    struct Collect : TokenSink {
+        std::vector<Attribute>* out;
+        void characters(const std::string&) override {}
+        void tag(const Tag& tag) override { *out = tag.attributes; }
+        void comment(const std::string&) override {}
+        void doctype(const Doctype&) override {}
+    } sink;
+    sink.out = &attributes_;
+    Tokenizer tok(text.data(), text.size(), &sink);
+    tok.set_attribute_text_mode();
+    tok.run();
+}
+
+bool AttributeIterator::next()
+{
+    if (index_ >= attributes_.size())
+        return false;
+    ++index_;
+    return true;
+}
+
+}  // namespace nubo
+
+namespace {
+
+// Hands the tokens to the host's callbacks: tags with their attribute text, text runs.
+class CallbackSink : public nubo::TokenSink {
+public:
+    CallbackSink(const char* input, Nubo_Tag_Callback tag, Nubo_Text_Callback text)
+        : input_(input), tag_(tag), text_(text)
+    {
+    }
+    void characters(const std::string& run) override
+    {
+        if (text_)
+            text_(run.c_str());
+    }
+    void tag(const nubo::Tag& tag) override;
+    void comment(const std::string&) override {}
+    void doctype(const nubo::Doctype&) override {}
+
+private:
+    const char* input_;
+    Nubo_Tag_Callback tag_;
+    Nubo_Text_Callback text_;
+    std::string name_;      // "/" and an end tag's name
+    std::string attributes_;
+};
+
+void CallbackSink::tag(const nubo::Tag& tag)
+{
+    if (!tag_)
+        return;
+    if (tag.end) {                  // an end tag's attributes are dropped
+        name_.assign(1, '/');
+        name_.append(tag.name);
+        tag_(name_.c_str(), nullptr);
+        return;
+    }
+    if (tag.raw_begin == tag.raw_end) {
+        tag_(tag.name.c_str(), nullptr);
+        return;
+    }
+    // As written, except that a NUL (which cannot travel in the string) becomes U+FFFD,
+    // as the tokenizer reads it anyway.
+    attributes_.clear();
+    const char* p = input_ + tag.raw_begin;
+    const char* end = input_ + tag.raw_end;
+    while (p < end) {
+        const char* nul = static_cast<const char*>(std::memchr(p, 0, end - p));
+        const char* stop = nul ? nul : end;
+        attributes_.append(p, stop - p);
+        if (!nul)
+            break;
+        attributes_.append("\xEF\xBF\xBD");
+        p = nul + 1;
+    }
+    tag_(tag.name.c_str(), attributes_.c_str());
+}
+
+}  // namespace
+
+// Callbacks run before this returns; the strings they get live only during the call.
+extern "C" int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callback tag,
+                              Nubo_Text_Callback text) noexcept
+{
+    if (!bytes || length == 0)
+        return 0;                   // an empty document: no tokens
+    CallbackSink sink(bytes, tag, text);
+    nubo::Tokenizer tokenizer(bytes, length, &sink);
+    tokenizer.set_nul_as_replacement(true);
+    tokenizer.run();
+    return 0;
+}
+
+// The value lives in a per-thread buffer owned by the library, until the next call.
+extern "C" const char* Nubo_Tag_Attr(const char* attributes, const char* name) noexcept
+{
+    if (!attributes || !name)
+        return nullptr;
+    std::string want(name);
+    for (char& ch : want)
+        ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 0x20) : ch;
+    thread_local std::string value;
+    nubo::AttributeIterator it(attributes);
+    while (it.next()) {
+        if (it.name() == want) {
+            value = it.value();
+            return value.c_str();
+        }
+    }
+    return nullptr;
+}
+

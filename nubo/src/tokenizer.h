@@ -1,0 +1,226 @@
+// nubo/src/tokenizer.h: the HTML tokenizer's states, tokens and sink, shared by Nubo_Tag_Parse,
+// Nubo_Tag_Attr, nubo-tokdump and the tests. It knows no host: tokens go to a TokenSink.
+#ifndef NUBO_TOKENIZER_H
+#define NUBO_TOKENIZER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nubo {
+
+// The tokenization states of the HTML Living Standard, under its names.
+enum class State : uint8_t {
+    Data,
+    RCDATA,
+    RAWTEXT,
+    ScriptData,
+    PLAINTEXT,
+    TagOpen,
+    EndTagOpen,
+    TagName,
+    RCDATALessThanSign,
+    RCDATAEndTagOpen,
+    RCDATAEndTagName,
+    RAWTEXTLessThanSign,
+    RAWTEXTEndTagOpen,
+    RAWTEXTEndTagName,
+    ScriptDataLessThanSign,
+    ScriptDataEndTagOpen,
+    ScriptDataEndTagName,
+    ScriptDataEscapeStart,
+    ScriptDataEscapeStartDash,
+    ScriptDataEscaped,
+    ScriptDataEscapedDash,
+    ScriptDataEscapedDashDash,
+    ScriptDataEscapedLessThanSign,
+    ScriptDataEscapedEndTagOpen,
+    ScriptDataEscapedEndTagName,
+    ScriptDataDoubleEscapeStart,
+    ScriptDataDoubleEscaped,
+    ScriptDataDoubleEscapedDash,
+    ScriptDataDoubleEscapedDashDash,
+    ScriptDataDoubleEscapedLessThanSign,
+    ScriptDataDoubleEscapeEnd,
+    BeforeAttributeName,
+    AttributeName,
+    AfterAttributeName,
+    BeforeAttributeValue,
+    AttributeValueDoubleQuoted,
+    AttributeValueSingleQuoted,
+    AttributeValueUnquoted,
+    AfterAttributeValueQuoted,
+    SelfClosingStartTag,
+    BogusComment,
+    MarkupDeclarationOpen,
+    CommentStart,
+    CommentStartDash,
+    Comment,
+    CommentLessThanSign,
+    CommentLessThanSignBang,
+    CommentLessThanSignBangDash,
+    CommentLessThanSignBangDashDash,
+    CommentEndDash,
+    CommentEnd,
+    CommentEndBang,
+    DOCTYPE,
+    BeforeDOCTYPEName,
+    DOCTYPEName,
+    AfterDOCTYPEName,
+    AfterDOCTYPEPublicKeyword,
+    BeforeDOCTYPEPublicIdentifier,
+    DOCTYPEPublicIdentifierDoubleQuoted,
+    DOCTYPEPublicIdentifierSingleQuoted,
+    AfterDOCTYPEPublicIdentifier,
+    BetweenDOCTYPEPublicAndSystemIdentifiers,
+    AfterDOCTYPESystemKeyword,
+    BeforeDOCTYPESystemIdentifier,
+    DOCTYPESystemIdentifierDoubleQuoted,
+    DOCTYPESystemIdentifierSingleQuoted,
+    AfterDOCTYPESystemIdentifier,
+    BogusDOCTYPE,
+    CDATASection,
+    CDATASectionBracket,
+    CDATASectionEnd,
+    CharacterReference,
+    NamedCharacterReference,
+    AmbiguousAmpersand,
+    NumericCharacterReference,
+    HexadecimalCharacterReferenceStart,
+    DecimalCharacterReferenceStart,
+    HexadecimalCharacterReference,
+    DecimalCharacterReference,
+    NumericCharacterReferenceEnd,
+};
+
+struct Attribute {
+    std::string name;       // ASCII lower-cased
+    std::string value;      // character references decoded
+};
+
+struct Tag {
+    bool end = false;
+    bool self_closing = false;
+    std::string name;       // ASCII lower-cased, without the "/" of an end tag
+    // Filled only when the tokenizer keeps attributes; the first of duplicates is kept.
+    std::vector<Attribute> attributes;
+    // The attribute text as it stands in the input: from the first attribute's name to the
+    // end of the last attribute. Empty (begin == end) when the tag has none.
+    size_t raw_begin = 0;
+    size_t raw_end = 0;
+};
+
+struct Doctype {
+    std::string name, public_id, system_id;
+    bool has_name = false, has_public_id = false, has_system_id = false;
+    bool force_quirks = false;
+};
+
+// Receives the tokens in document order. A run of character tokens arrives whole, between
+// two other tokens; its data() is NUL-terminated (it may hold U+0000 when asked to).
+class TokenSink {
+public:
+    virtual ~TokenSink() = default;
+    virtual void characters(const std::string& run) = 0;
+    virtual void tag(const Tag& tag) = 0;
+    virtual void comment(const std::string& data) = 0;
+    virtual void doctype(const Doctype& doctype) = 0;
+};
+
+// One pass over a whole document held in memory. Newlines are normalised (CR LF and CR
+// become LF) as the input stream is read; bytes that are not valid UTF-8 pass through.
+class Tokenizer {
+public:
+    Tokenizer(const char* input, size_t length, TokenSink* sink);
+
+    /// Starts in `state` instead of the data state (the html5lib test harness does this).
+    void set_state(State state) { state_ = state; }
+    /// The last start tag's name, for the appropriate end tag test in the content states.
+    void set_last_start_tag(std::string_view name) { last_start_tag_ = name; }
+    /// Collects each tag's attributes (names, decoded values); off, only the raw text is kept.
+    void set_keep_attributes(bool keep) { keep_attributes_ = keep; }
+    /// Emits a U+0000 of the data state as U+FFFD, so that a run never holds a NUL.
+    void set_nul_as_replacement(bool on) { nul_replacement_ = on; }
+    /// Reads the input as one tag's attribute text: starts before an attribute name, and the
+    /// end of the input ends the tag instead of dropping it. The tag is the only token.
+    void set_attribute_text_mode();
+
+    /// Tokenizes the whole input, handing every token to the sink.
+    void run();
+
+private:
+    int next();
+    void reconsume_in(State state) { state_ = state; reconsume_ = true; }
+    size_t scan(const bool* stops) const;
+    void emit_char(int c) { text_.push_back(static_cast<char>(c)); }
+    void emit_text(std::string_view s) { text_.append(s.data(), s.size()); }
+    void emit_code_point(uint32_t cp);
+    void emit_replacement() { text_.append("\xEF\xBF\xBD", 3); }
+    void flush_text();
+    void emit_tag();
+    void emit_comment();
+    void emit_doctype();
+    void emit_eof();
+    void eof_in_tag();
+    void start_tag(bool end);
+    void start_attribute();
+    void end_attribute_name();
+    void append_name(int c);
+    void append_value(std::string_view s);
+    void append_value_char(int c);
+    bool appropriate_end_tag() const;
+    bool in_attribute_value() const;
+    void flush_reference();
+    void named_reference();
+    void numeric_reference_end();
+    void new_doctype();
+    bool lookahead(std::string_view word, bool ignore_case) const;
+    void end_tag_name_mismatch(State content);
+
+    const char* in_;
+    size_t len_;
+    size_t pos_ = 0;            // the next byte to read
+    size_t cur_offset_ = 0;     // where the current input character starts
+    TokenSink* sink_;
+    State state_ = State::Data;
+    State return_state_ = State::Data;
+    int cur_ = 0;               // the current input character (a byte, or kEof)
+    bool reconsume_ = false;
+    bool done_ = false;
+    bool keep_attributes_ = false;
+    bool nul_replacement_ = false;
+    bool attribute_text_ = false;
+    bool dropping_attribute_ = false;   // a duplicate whose value is not kept
+    bool has_attribute_ = false;
+    uint32_t code_ = 0;         // the character reference code
+    std::string text_;          // the pending run of character tokens
+    std::string temp_;          // the temporary buffer
+    std::string comment_;
+    std::string last_start_tag_;
+    Tag tag_;
+    Doctype doctype_;
+};
+
+/// The state that an html5lib test names ("Data state", "RCDATA state", "RAWTEXT state",
+/// "Script data state", "PLAINTEXT state", "CDATA section state"); false for another name.
+bool state_from_name(std::string_view name, State* state);
+
+/// Walks the attributes of an attribute text (as Nubo_Tag_Attr reads it), in order, with
+/// duplicates dropped: `while (it.next()) use(it.name(), it.value());`.
+class AttributeIterator {
+public:
+    explicit AttributeIterator(std::string_view text);
+    bool next();
+    const std::string& name() const { return attributes_[index_ - 1].name; }
+    const std::string& value() const { return attributes_[index_ - 1].value; }
+
+private:
+    std::vector<Attribute> attributes_;
+    size_t index_ = 0;
+};
+
+}  // namespace nubo
+
+#endif
