@@ -1,0 +1,541 @@
+// nubo/src/http.cpp: the HTTP client behind Nubo_Create and Nubo_Send_Request, over libcurl's
+// easy interface. nubo follows redirects itself, so each response's events arrive in order.
+#include "nubo.h"
+#include "nubo_limits.h"
+
+#include <strings.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "url_parts.h"
+
+using Clock = std::chrono::steady_clock;
+
+// Everything behind a NuboClient: its location, its request, its handlers, its easy handle
+// (kept for keep-alive) and the parse state of the response that is arriving.
+struct NuboClientState {
+    enum class Phase { StatusLine, Interim, Fields, Done };
+
+    NuboClient pub{};               // the caller's view; its strings point into the ones below
+    std::string protocol, hostname, path;
+    std::string method = "GET";
+    bool follow_redirects = false;
+    Nubo_Status_Handler on_status = nullptr;
+    Nubo_Header_Handler on_header = nullptr;
+    Nubo_Data_Handler on_data = nullptr;
+    Nubo_Redirect_Handler on_redirect = nullptr;
+    std::unique_ptr<CURL, void (*)(CURL*)> easy{nullptr, curl_easy_cleanup};
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers{nullptr, curl_slist_free_all};
+    char error[CURL_ERROR_SIZE] = {};
+
+    // The response in progress.
+    Phase phase = Phase::StatusLine;
+    bool responded = false;         // its final status line was reported
+    int status = 0;
+    std::string location;
+    bool field_pending = false;     // a field is held back until no continuation line follows
+    std::string field_name, field_value;
+
+    // The idle limit: the time of the last byte received.
+    Clock::time_point last_activity;
+    curl_off_t last_received = 0;
+    long idle_ms = nubo::kIdleTimeoutMs;
+    bool idle_expired = false;
+
+    void publish()
+    {
+        pub.protocol = &protocol[0];
+        pub.hostname = &hostname[0];
+        pub.path = &path[0];
+    }
+};
+
+namespace {
+
+constexpr const char* kUserAgent = "Pelaro/0.5A";
+constexpr const char* kAccept = "Accept: text/html,application/xhtml+xml,*/*;q=0.8";
+constexpr const char* kProtocols = "http,https";
+
+bool debug_on = false;
+nubo::Limits current_limits;
+std::mutex init_lock;
+bool curl_ready = false;
+CURLSH* share = nullptr;            // connections, DNS and TLS sessions shared by every client
+
+void debug(const char* format, ...)
+{
+    if (!debug_on)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::fputs("nubo: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+}
+
+bool init_library()
+{
+    std::lock_guard<std::mutex> hold(init_lock);
+    if (curl_ready)
+        return true;
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        return false;
+    curl_ready = true;
+    // Without a share every client still keeps its own connection alive.
+    share = curl_share_init();
+    if (share && (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK ||
+                  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK ||
+                  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) !=
+                      CURLSHE_OK)) {
+        curl_share_cleanup(share);
+        share = nullptr;
+    }
+    return true;
+}
+
+bool is_http(const std::string& protocol)
+{
+    return strcasecmp(protocol.c_str(), "http") == 0 || strcasecmp(protocol.c_str(), "https") == 0;
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A method is an RFC 9110 token, so it can never break the request line.
+bool valid_method(const char* method)
+{
+    if (!*method)
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(method); *p; ++p)
+        if (*p <= 0x20 || *p >= 0x7F || std::strchr("\"(),/:;<=>?@[\\]{}", *p))
+            return false;
+    return true;
+}
+
+std::string origin(const NuboClientState& s)
+{
+    std::string out = s.protocol + "://" + s.hostname;
+    if (s.pub.port)
+        out += ":" + std::to_string(s.pub.port);
+    return out;
+}
+
+// The path as it goes out: from "/", without the fragment, with spaces and bytes outside
+// printable ASCII percent-encoded, so that no path can add a line to the request.
+std::string request_target(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    if (path.empty() || path[0] != '/')
+        out = "/";
+    size_t end = path.find('#');
+    for (size_t i = 0; i < path.size() && i < end; ++i) {
+        unsigned char c = path[i];
+        if (c <= 0x20 || c >= 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string request_url(const NuboClientState& s)
+{
+    std::string scheme = strcasecmp(s.protocol.c_str(), "https") == 0 ? "https" : "http";
+    std::string out = scheme + "://" + s.hostname;
+    if (s.pub.port)
+        out += ":" + std::to_string(s.pub.port);
+    return out + request_target(s.path);
+}
+
+void flush_field(NuboClientState* s)
+{
+    if (!s->field_pending)
+        return;
+    s->field_pending = false;
+    while (!s->field_value.empty() && is_blank(s->field_value.back()))
+        s->field_value.pop_back();
+    if (s->location.empty() && strcasecmp(s->field_name.c_str(), "Location") == 0)
+        s->location = s->field_value;
+    if (s->on_header)
+        s->on_header(&s->pub, s->field_name.c_str(), s->field_value.c_str());
+}
+
+// "HTTP/" version SP 3DIGIT ...; the code, or 0 when the line is not a status line.
+int status_code(const char* p, size_t n)
+{
+    if (n < 5 || std::strncmp(p, "HTTP/", 5) != 0)
+        return 0;
+    const char* end = p + n;
+    const char* q = static_cast<const char*>(std::memchr(p, ' ', n));
+    if (!q || end - q < 4)
+        return 0;
+    int code = 0;
+    for (int i = 1; i <= 3; ++i) {
+        if (q[i] < '0' || q[i] > '9')
+            return 0;
+        code = code * 10 + (q[i] - '0');
+    }
+    return (end - q == 4 || q[4] == ' ') && code >= 100 ? code : 0;
+}
+
+void status_line(NuboClientState* s, const char* p, size_t n)
+{
+    int code = status_code(p, n);
+    if (code == 0)
+        return;
+    if (code < 200) {               // an interim response (100 Continue) is not the answer
+        s->phase = NuboClientState::Phase::Interim;
+        return;
+    }
+    s->phase = NuboClientState::Phase::Fields;
+    s->responded = true;
+    s->status = code;
+    debug("status %d", code);
+    if (s->on_status)
+        s->on_status(&s->pub, code);
+}
+
+void field_line(NuboClientState* s, const char* p, size_t n)
+{
+    if (n == 0) {                   // the end of the header section: later lines are trailers
+        flush_field(s);
+        s->phase = NuboClientState::Phase::Done;
+        return;
+    }
+    if (is_blank(p[0])) {           // obsolete line folding joins the previous field's value
+        if (s->field_pending) {
+            size_t i = 0;
+            while (i < n && is_blank(p[i]))
+                ++i;
+            s->field_value += ' ';
+            s->field_value.append(p + i, n - i);
+        }
+        return;
+    }
+    const char* colon = static_cast<const char*>(std::memchr(p, ':', n));
+    if (!colon)
+        return;
+    flush_field(s);
+    size_t name_end = colon - p;
+    while (name_end > 0 && is_blank(p[name_end - 1]))
+        --name_end;
+    if (name_end == 0)
+        return;
+    size_t v = colon - p + 1;
+    while (v < n && is_blank(p[v]))
+        ++v;
+    s->field_name.assign(p, name_end);
+    s->field_value.assign(p + v, n - v);
+    s->field_pending = true;
+}
+
+size_t on_header_line(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* s = static_cast<NuboClientState*>(user);
+    size_t total = size * count;
+    size_t n = total;
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
+        --n;
+    s->last_activity = Clock::now();
+    switch (s->phase) {
+    case NuboClientState::Phase::StatusLine:
+        status_line(s, buffer, n);
+        break;
+    case NuboClientState::Phase::Interim:
+        if (n == 0)
+            s->phase = NuboClientState::Phase::StatusLine;
+        break;
+    case NuboClientState::Phase::Fields:
+        field_line(s, buffer, n);
+        break;
+    case NuboClientState::Phase::Done:
+        break;
+    }
+    return total;
+}
+
+// Hands each chunk to the handler where libcurl keeps it: no copy is made.
+size_t on_body_bytes(char* bytes, size_t size, size_t count, void* user)
+{
+    auto* s = static_cast<NuboClientState*>(user);
+    size_t total = size * count;
+    s->last_activity = Clock::now();
+    flush_field(s);
+    s->phase = NuboClientState::Phase::Done;
+    for (size_t done = 0; s->on_data && done < total;) {
+        size_t piece = total - done < UINT_MAX ? total - done : UINT_MAX;
+        s->on_data(&s->pub, bytes + done, static_cast<unsigned>(piece));
+        done += piece;
+    }
+    return total;
+}
+
+// Ends a transfer that has received nothing for the idle limit.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto* s = static_cast<NuboClientState*>(user);
+    Clock::time_point now = Clock::now();
+    if (received != s->last_received) {
+        s->last_received = received;
+        s->last_activity = now;
+    }
+    if (now - s->last_activity < std::chrono::milliseconds(s->idle_ms))
+        return 0;
+    s->idle_expired = true;
+    return 1;
+}
+
+template <typename T>
+bool set(CURL* easy, CURLoption option, T value)
+{
+    return curl_easy_setopt(easy, option, value) == CURLE_OK;
+}
+
+// The options that stay the same for every request of a client.
+bool configure(NuboClientState* s)
+{
+    CURL* e = s->easy.get();
+    curl_slist* list = curl_slist_append(nullptr, kAccept);
+    if (!list)
+        return false;
+    s->headers.reset(list);
+    return set(e, CURLOPT_PROTOCOLS_STR, kProtocols) &&
+           set(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) &&
+           set(e, CURLOPT_FOLLOWLOCATION, 0L) &&
+           set(e, CURLOPT_NOSIGNAL, 1L) &&
+           set(e, CURLOPT_ERRORBUFFER, s->error) &&
+           set(e, CURLOPT_USERAGENT, kUserAgent) &&
+           set(e, CURLOPT_HTTPHEADER, list) &&
+           set(e, CURLOPT_ACCEPT_ENCODING, "") &&
+           set(e, CURLOPT_SSL_VERIFYPEER, 1L) &&
+           set(e, CURLOPT_SSL_VERIFYHOST, 2L) &&
+           set(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) &&
+           set(e, CURLOPT_HEADERFUNCTION, on_header_line) &&
+           set(e, CURLOPT_HEADERDATA, s) &&
+           set(e, CURLOPT_WRITEFUNCTION, on_body_bytes) &&
+           set(e, CURLOPT_WRITEDATA, s) &&
+           set(e, CURLOPT_XFERINFOFUNCTION, on_progress) &&
+           set(e, CURLOPT_XFERINFODATA, s) &&
+           set(e, CURLOPT_NOPROGRESS, 0L) &&
+           (!share || set(e, CURLOPT_SHARE, share));
+}
+
+bool set_method(CURL* e, const std::string& method)
+{
+    if (method == "GET")
+        return set(e, CURLOPT_HTTPGET, 1L) && set(e, CURLOPT_CUSTOMREQUEST, nullptr);
+    if (method == "HEAD")
+        return set(e, CURLOPT_NOBODY, 1L) && set(e, CURLOPT_CUSTOMREQUEST, nullptr);
+    return set(e, CURLOPT_HTTPGET, 1L) && set(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+}
+
+// One request and its response; true when the transfer completed.
+bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& limits)
+{
+    s->phase = NuboClientState::Phase::StatusLine;
+    s->responded = false;
+    s->status = 0;
+    s->location.clear();
+    s->field_pending = false;
+    s->last_activity = Clock::now();
+    s->last_received = 0;
+    s->idle_ms = limits.idle_timeout_ms;
+    s->idle_expired = false;
+    s->error[0] = '\0';
+    std::string url = request_url(*s);
+    debug("%s %s", method.c_str(), url.c_str());
+    CURL* e = s->easy.get();
+    if (!set(e, CURLOPT_URL, url.c_str()) || !set_method(e, method) ||
+        !set(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms)) {
+        debug("request not accepted by libcurl");
+        return false;
+    }
+    CURLcode rc = curl_easy_perform(e);
+    flush_field(s);
+    if (rc == CURLE_OK)
+        return true;
+    if (s->idle_expired)
+        debug("nothing received for %ld ms", limits.idle_timeout_ms);
+    else
+        debug("%s", s->error[0] ? s->error : curl_easy_strerror(rc));
+    return false;
+}
+
+bool is_redirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where the Location of the last response leads, resolved against the current location.
+bool redirect_target(const NuboClientState& s, nubo::UrlParts* target)
+{
+    std::string current = origin(s) + (s.path.empty() || s.path[0] != '/' ? "/" : "") + s.path;
+    std::string resolved = nubo::resolve_reference(current, s.location);
+    if (!nubo::parse_url(resolved.c_str(), target) || !is_http(target->protocol))
+        return false;
+    // A Location without a fragment keeps the request's own (RFC 9110, 10.2.2).
+    size_t hash = s.path.find('#');
+    if (target->path.find('#') == std::string::npos && hash != std::string::npos)
+        target->path += s.path.substr(hash);
+    return true;
+}
+
+// Follows redirects until a response is final; 0 when a response arrived, -1 when none did.
+int exchange(NuboClientState* s)
+{
+    nubo::Limits limits = current_limits;
+    std::string method = s->method;
+    for (int followed = 0;; ++followed) {
+        bool complete = perform(s, method, limits);
+        if (!s->responded)
+            return -1;
+        if (!complete || !s->follow_redirects || !is_redirect(s->status) || s->location.empty())
+            return 0;
+        if (followed >= limits.max_redirects) {
+            debug("redirect not followed: more than %d", limits.max_redirects);
+            return 0;
+        }
+        nubo::UrlParts target;
+        if (!redirect_target(*s, &target)) {
+            debug("redirect not followed: not an http or https address");
+            return 0;
+        }
+        s->protocol = target.protocol;
+        s->hostname = target.host;
+        s->pub.port = target.port;
+        s->path = target.path;
+        s->publish();
+        // 303 asks for a GET; so do 301 and 302 after a POST, as browsers do.
+        if ((s->status == 303 && method != "HEAD") ||
+            ((s->status == 301 || s->status == 302) && method == "POST"))
+            method = "GET";
+        debug("redirect %d to %s%s", s->status, origin(*s).c_str(), s->path.c_str());
+        if (s->on_redirect)
+            s->on_redirect(&s->pub);
+    }
+}
+
+}  // namespace
+
+namespace nubo {
+
+Limits limits() noexcept
+{
+    return current_limits;
+}
+
+void set_limits(const Limits& limits) noexcept
+{
+    current_limits = limits;
+}
+
+}  // namespace nubo
+
+extern "C" void Nubo_Do_Debug(int on) noexcept
+{
+    debug_on = on != 0;
+}
+
+extern "C" int Nubo_Library_Init(void) noexcept
+{
+    return init_library() ? 0 : -1;
+}
+
+// The client is the library's; the caller releases it with Nubo_Free_Client.
+extern "C" NuboClient* Nubo_Create(const char* protocol, const char* host, int port) noexcept
+{
+    if (!protocol || !host || port < 0 || port > 65535 || !is_http(protocol) || !init_library())
+        return nullptr;
+    // The host must be one host name or address and nothing more.
+    std::string location = std::string(protocol) + "://" + host;
+    if (port)
+        location += ":" + std::to_string(port);
+    nubo::UrlParts parts;
+    if (!nubo::parse_url((location + "/").c_str(), &parts) || parts.host != host)
+        return nullptr;
+    std::unique_ptr<NuboClientState> s(new (std::nothrow) NuboClientState);
+    if (!s)
+        return nullptr;
+    s->easy.reset(curl_easy_init());
+    if (!s->easy || !configure(s.get()))
+        return nullptr;
+    s->protocol = protocol;
+    s->hostname = host;
+    s->path = "/";
+    s->pub.port = port;
+    s->pub.state = s.get();
+    s->publish();
+    return &s.release()->pub;
+}
+
+extern "C" void Nubo_Free_Client(NuboClient* client) noexcept
+{
+    if (client)
+        delete client->state;
+}
+
+extern "C" int Nubo_On(NuboClient* client, const char* event, Nubo_Handler handler) noexcept
+{
+    if (!client || !event)
+        return -1;
+    NuboClientState* s = client->state;
+    if (std::strcmp(event, "status") == 0)
+        s->on_status = reinterpret_cast<Nubo_Status_Handler>(handler);
+    else if (std::strcmp(event, "header") == 0)
+        s->on_header = reinterpret_cast<Nubo_Header_Handler>(handler);
+    else if (std::strcmp(event, "data") == 0)
+        s->on_data = reinterpret_cast<Nubo_Data_Handler>(handler);
+    else if (std::strcmp(event, "redirect") == 0)
+        s->on_redirect = reinterpret_cast<Nubo_Redirect_Handler>(handler);
+    else
+        return -1;
+    return 0;
+}
+
+extern "C" int Nubo_HTTP_Enable_Redirect(NuboClient* client) noexcept
+{
+    if (!client)
+        return -1;
+    client->state->follow_redirects = true;
+    return 0;
+}
+
+extern "C" int Nubo_Set_Method(NuboClient* client, const char* method) noexcept
+{
+    if (!client || !method || !valid_method(method))
+        return -1;
+    client->state->method = method;
+    return 0;
+}
+
+extern "C" int Nubo_Set_Path(NuboClient* client, const char* path) noexcept
+{
+    if (!client || !path)
+        return -1;
+    client->state->path = path;
+    client->state->publish();
+    return 0;
+}
+
+extern "C" int Nubo_Send_Request(NuboClient* client) noexcept
+{
+    if (!client)
+        return -1;
+    return exchange(client->state);
+}

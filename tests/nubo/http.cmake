@@ -1,0 +1,4 @@
+# The HTTP client's unit test, against the loopback test server.
+add_executable(http_test ${CMAKE_CURRENT_LIST_DIR}/http_test.cpp)
+target_link_libraries(http_test PRIVATE nubo pelaro_testserver GTest::gtest_main)
+gtest_discover_tests(http_test PROPERTIES LABELS unit TIMEOUT 60)

@@ -1,0 +1,525 @@
+// tests/nubo/http_test.cpp: the HTTP client against the loopback test server: event order,
+// redirects and their limits, failures and time-outs, decoding, the request as it goes out.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "nubo.h"
+#include "nubo_limits.h"
+#include "test_server.h"
+
+namespace {
+
+// Every event of an exchange as one line of text, the client's members read at the time.
+struct Recorder {
+    std::vector<std::string> events;
+    std::string body;
+    std::vector<unsigned> chunks;
+};
+
+Recorder* recorder = nullptr;
+
+std::string location_of(NuboClient* c)
+{
+    return std::string(c->protocol) + "://" + c->hostname + ":" + std::to_string(c->port) +
+           c->path;
+}
+
+void on_status(NuboClient*, int code)
+{
+    recorder->events.push_back("status " + std::to_string(code));
+}
+
+void on_header(NuboClient*, const char* name, const char* value)
+{
+    recorder->events.push_back(std::string("header ") + name + "=" + value);
+}
+
+void on_data(NuboClient*, const char* bytes, unsigned length)
+{
+    if (recorder->events.empty() || recorder->events.back() != "data")
+        recorder->events.push_back("data");
+    recorder->body.append(bytes, length);
+    recorder->chunks.push_back(length);
+}
+
+void on_redirect(NuboClient* c)
+{
+    recorder->events.push_back("redirect " + location_of(c));
+}
+
+// The events without the header fields that the server adds on its own.
+std::vector<std::string> without_framing(const std::vector<std::string>& events)
+{
+    std::vector<std::string> out;
+    for (const std::string& e : events)
+        if (e.rfind("header Content-Length=", 0) != 0 && e.rfind("header Connection=", 0) != 0)
+            out.push_back(e);
+    return out;
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Nubo_Library_Init(), 0);
+        recorder = &rec_;
+        saved_ = nubo::limits();
+    }
+
+    void TearDown() override
+    {
+        for (NuboClient* c : clients_)
+            Nubo_Free_Client(c);
+        nubo::set_limits(saved_);
+        recorder = nullptr;
+    }
+
+    void start()
+    {
+        std::string err;
+        ASSERT_TRUE(server_.start(&err)) << err;
+    }
+
+    // A client for the server with every handler registered and redirects on.
+    NuboClient* client(const char* protocol = "http", int port = 0)
+    {
+        NuboClient* c = Nubo_Create(protocol, "127.0.0.1", port ? port : server_.port());
+        EXPECT_NE(c, nullptr);
+        if (!c)
+            return nullptr;
+        clients_.push_back(c);
+        EXPECT_EQ(Nubo_On(c, "status", reinterpret_cast<Nubo_Handler>(on_status)), 0);
+        EXPECT_EQ(Nubo_On(c, "header", reinterpret_cast<Nubo_Handler>(on_header)), 0);
+        EXPECT_EQ(Nubo_On(c, "data", reinterpret_cast<Nubo_Handler>(on_data)), 0);
+        EXPECT_EQ(Nubo_On(c, "redirect", reinterpret_cast<Nubo_Handler>(on_redirect)), 0);
+        EXPECT_EQ(Nubo_HTTP_Enable_Redirect(c), 0);
+        return c;
+    }
+
+    int get(NuboClient* c, const char* path)
+    {
+        EXPECT_EQ(Nubo_Set_Method(c, "GET"), 0);
+        EXPECT_EQ(Nubo_Set_Path(c, path), 0);
+        return Nubo_Send_Request(c);
+    }
+
+    std::string at(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+    }
+
+    TestServer server_;
+    Recorder rec_;
+    std::vector<NuboClient*> clients_;
+    nubo::Limits saved_;
+};
+
+TEST_F(HttpTest, StatusThenFieldsThenDataAndTheRequestAsSent)
+{
+    server_.add_route(Route("/a.html").header("Content-Type", "text/html; charset=utf-8")
+                          .header("X-Two", "  spaced value \t").body("<p>hi</p>"));
+    start();
+    NuboClient* c = client();
+    ASSERT_EQ(get(c, "/a.html"), 0);
+    std::vector<std::string> want = {"status 200", "header Content-Type=text/html; charset=utf-8",
+                                     "header X-Two=spaced value", "data"};
+    EXPECT_EQ(without_framing(rec_.events), want);
+    EXPECT_EQ(rec_.body, "<p>hi</p>");
+
+    std::vector<RecordedRequest> got = server_.requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].request_line, "GET /a.html HTTP/1.1");
+    EXPECT_EQ(got[0].header("Host"), "127.0.0.1:" + std::to_string(server_.port()));
+    std::string agent = got[0].header("User-Agent");
+    EXPECT_NE(agent.find("Pelaro"), std::string::npos) << agent;
+    EXPECT_NE(agent.find("0.5A"), std::string::npos) << agent;
+    EXPECT_NE(got[0].header("Accept").find("text/html"), std::string::npos);
+    EXPECT_NE(got[0].header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+TEST_F(HttpTest, ChunksArriveWholeAndInOrder)
+{
+    server_.add_route(Route("/c").chunk("hello").chunk("").chunk("world!!").pause(30));
+    server_.add_route(Route("/chunked").chunk("hello").chunk("").chunk("world!!").pause(30)
+                          .transfer(Transfer::Chunked));
+    server_.add_route(Route("/z").gzip().body(std::string(5000, 'z') + "end"));
+    server_.add_route(Route("/nul").body(std::string("a\0b", 3)));
+    start();
+    NuboClient* c = client();
+    const struct { const char* path; std::string want; } cases[] = {
+        {"/c", "helloworld!!"},
+        {"/chunked", "helloworld!!"},
+        {"/z", std::string(5000, 'z') + "end"},
+        {"/nul", std::string("a\0b", 3)},
+    };
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        EXPECT_EQ(get(c, row.path), 0) << row.path;
+        EXPECT_EQ(rec_.body, row.want) << row.path;
+    }
+    rec_ = Recorder();
+    ASSERT_EQ(get(c, "/c"), 0);
+    std::vector<unsigned> want = {5, 7};        // an empty piece sends nothing
+    EXPECT_EQ(rec_.chunks, want);
+}
+
+TEST_F(HttpTest, InterimResponsesAreNotTheStatus)
+{
+    server_.add_route(Route("/continue").raw("HTTP/1.1 100 Continue\r\n\r\n")
+                          .raw("HTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n")
+                          .raw("HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 2\r\n\r\nhi"));
+    start();
+    NuboClient* c = client();
+    ASSERT_EQ(get(c, "/continue"), 0);
+    std::vector<std::string> want = {"status 200", "header X-A=1", "data"};
+    EXPECT_EQ(without_framing(rec_.events), want);
+    EXPECT_EQ(rec_.body, "hi");
+}
+
+TEST_F(HttpTest, RedirectEventsComeInOrderWithTheNewLocation)
+{
+    TestServer other;
+    other.add_route(Route("/end").status(200).header("Content-Type", "text/plain").body("done"));
+    std::string err;
+    ASSERT_TRUE(other.start(&err)) << err;
+    std::string there = "http://127.0.0.1:" + std::to_string(other.port()) + "/end";
+    server_.add_route(Route("/d/e/start").redirect(301, "../f/next?x=1").body("moved"));
+    server_.add_route(Route("/d/f/next?x=1").redirect(307, there));
+    start();
+    NuboClient* c = client();
+    ASSERT_EQ(get(c, "/d/e/start#part"), 0);
+    std::string port = std::to_string(server_.port());
+    std::vector<std::string> want = {
+        "status 301", "header Location=../f/next?x=1", "data",
+        "redirect http://127.0.0.1:" + port + "/d/f/next?x=1#part",
+        "status 307", "header Location=" + there,
+        "redirect " + there + "#part",
+        "status 200", "header Content-Type=text/plain", "data",
+    };
+    EXPECT_EQ(without_framing(rec_.events), want);
+    EXPECT_EQ(rec_.body, "moveddone");           // every response's body is reported
+    EXPECT_STREQ(c->protocol, "http");
+    EXPECT_STREQ(c->hostname, "127.0.0.1");
+    EXPECT_EQ(c->port, other.port());
+    EXPECT_STREQ(c->path, "/end#part");
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests()[0].request_line, "GET /end HTTP/1.1");   // no fragment sent
+}
+
+TEST_F(HttpTest, RedirectsThatAreNotFollowed)
+{
+    server_.add_route(Route("/ftp").redirect(302, "ftp://127.0.0.1/x"));
+    server_.add_route(Route("/mail").redirect(301, "mailto:someone@example.org"));
+    server_.add_route(Route("/user").redirect(302, "http://user:secret@127.0.0.1/x"));
+    server_.add_route(Route("/nowhere").status(302));
+    server_.add_route(Route("/multiple").redirect(300, "/a"));
+    server_.add_route(Route("/notmod").redirect(304, "/a"));
+    server_.add_route(Route("/off").redirect(302, "/a"));
+    server_.add_route(Route("/a").body("a"));
+    start();
+    const struct { const char* path; int status; bool redirects_on; } cases[] = {
+        {"/ftp", 302, true},  {"/mail", 301, true},    {"/user", 302, true},
+        {"/nowhere", 302, true}, {"/multiple", 300, true}, {"/notmod", 304, true},
+        {"/off", 302, false},
+    };
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = Nubo_Create("http", "127.0.0.1", server_.port());
+        ASSERT_NE(c, nullptr);
+        clients_.push_back(c);
+        Nubo_On(c, "status", reinterpret_cast<Nubo_Handler>(on_status));
+        Nubo_On(c, "redirect", reinterpret_cast<Nubo_Handler>(on_redirect));
+        if (row.redirects_on)
+            Nubo_HTTP_Enable_Redirect(c);
+        EXPECT_EQ(get(c, row.path), 0) << row.path;
+        std::vector<std::string> want = {"status " + std::to_string(row.status)};
+        EXPECT_EQ(rec_.events, want) << row.path;
+        EXPECT_STREQ(c->path, row.path);
+    }
+    for (const RecordedRequest& r : server_.requests())
+        EXPECT_NE(r.target, "/a") << "a redirect was followed";
+}
+
+TEST_F(HttpTest, AtMostTwentyRedirectsAreFollowed)
+{
+    for (int i = 0; i < 22; ++i)
+        server_.add_route(Route("/r/" + std::to_string(i))
+                              .redirect(302, "/r/" + std::to_string(i + 1)));
+    server_.add_route(Route("/r/22").body("end"));
+    start();
+    const struct { const char* start; int redirects; const char* last_status; } cases[] = {
+        {"/r/2", 20, "status 200"},    // 20 hops reach the page
+        {"/r/1", 20, "status 302"},    // the 21st is not followed: its response is the last
+    };
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_EQ(get(c, row.start), 0) << row.start;
+        int redirects = 0;
+        for (const std::string& e : rec_.events)
+            redirects += e.rfind("redirect ", 0) == 0;
+        EXPECT_EQ(redirects, row.redirects) << row.start;
+        std::string last_status;
+        for (const std::string& e : rec_.events)
+            if (e.rfind("status ", 0) == 0)
+                last_status = e;
+        EXPECT_EQ(last_status, row.last_status) << row.start;
+    }
+}
+
+TEST_F(HttpTest, SeeOtherTurnsAPostIntoAGet)
+{
+    server_.add_route(Route("/form").method_is("POST").redirect(303, "/result"));
+    server_.add_route(Route("/result").body("ok"));
+    start();
+    NuboClient* c = client();
+    ASSERT_EQ(Nubo_Set_Method(c, "POST"), 0);
+    ASSERT_EQ(Nubo_Set_Path(c, "/form"), 0);
+    ASSERT_EQ(Nubo_Send_Request(c), 0);
+    std::vector<RecordedRequest> got = server_.requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].request_line, "POST /form HTTP/1.1");
+    EXPECT_EQ(got[1].request_line, "GET /result HTTP/1.1");
+    EXPECT_EQ(rec_.body, "ok");
+}
+
+// A port on which nothing listens: bound, then closed.
+int closed_port()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 0;
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A listener that never accepts, its one-place backlog already taken: a connect never opens.
+struct FullBacklog {
+    int listener = -1;
+    std::vector<int> fillers;
+    int port = 0;
+
+    FullBacklog()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(listener, 0) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        for (int i = 0; i < 4; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers.push_back(fd);
+        }
+        usleep(50000);
+        port = ntohs(a.sin_port);
+    }
+    ~FullBacklog()
+    {
+        for (int fd : fillers)
+            close(fd);
+        close(listener);
+    }
+};
+
+TEST_F(HttpTest, NoResponseIsAFailure)
+{
+    nubo::set_limits({300, 400, nubo::kMaxRedirects});
+    server_.add_route(Route("/hang").hang(5000));
+    server_.add_route(Route("/late").delay(3000).body("late"));
+    server_.add_route(Route("/gone").redirect(302, "http://127.0.0.1:" +
+                                                       std::to_string(closed_port()) + "/"));
+    start();
+    FullBacklog full;
+    ASSERT_NE(full.port, 0);
+    const struct { const char* what; const char* protocol; int port; const char* path; } cases[] = {
+        {"refused", "http", closed_port(), "/"},
+        {"never accepted", "http", full.port, "/"},
+        {"accepted, never answered", "http", server_.port(), "/hang"},
+        {"answer later than the idle limit", "http", server_.port(), "/late"},
+        {"TLS to a plain server", "https", server_.port(), "/"},
+        {"redirect to a refused port", "http", server_.port(), "/gone"},
+    };
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = client(row.protocol, row.port);
+        ASSERT_NE(c, nullptr);
+        EXPECT_NE(get(c, row.path), 0) << row.what;
+        EXPECT_TRUE(rec_.body.empty()) << row.what;
+    }
+}
+
+TEST_F(HttpTest, WhatArrivedBeforeABreakIsKept)
+{
+    nubo::set_limits({2000, 400, nubo::kMaxRedirects});
+    server_.add_route(Route("/cut").body("0123456789").close_after(4));
+    server_.add_route(Route("/stall").chunk("part").chunk("rest").pause(3000));
+    start();
+    const struct { const char* path; const char* want; } cases[] = {
+        {"/cut", "0123"},
+        {"/stall", "part"},
+    };
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_EQ(get(c, row.path), 0) << row.path;
+        EXPECT_EQ(rec_.body, row.want) << row.path;
+        EXPECT_EQ(rec_.events.front(), "status 200") << row.path;
+    }
+}
+
+TEST_F(HttpTest, PathIsEncodedAndTheFragmentStaysHome)
+{
+    server_.add_route(Route("*").body("x"));
+    start();
+    NuboClient* c = client();
+    const struct { const char* path; const char* target; } cases[] = {
+        {"/a b/\xc3\xa9?q=1 2#frag", "/a%20b/%C3%A9?q=1%202"},
+        {"/x\r\nX-Evil: 1", "/x%0D%0AX-Evil:%201"},
+        {"/tab\there\x7f", "/tab%09here%7F"},
+        {"/keep%20this~!$&'()*+,;=:@", "/keep%20this~!$&'()*+,;=:@"},
+        {"#only-fragment", "/"},
+        {"rel", "/rel"},
+    };
+    for (const auto& row : cases) {
+        server_.clear_requests();
+        EXPECT_EQ(get(c, row.path), 0) << row.path;
+        std::vector<RecordedRequest> got = server_.requests();
+        ASSERT_EQ(got.size(), 1u) << row.path;
+        EXPECT_EQ(got[0].target, row.target) << row.path;
+        EXPECT_FALSE(got[0].has_header("X-Evil")) << row.path;
+    }
+}
+
+TEST_F(HttpTest, ConnectionsAreKeptAlive)
+{
+    server_.add_route(Route("*").body("x"));
+    start();
+    NuboClient* first = client();
+    ASSERT_EQ(get(first, "/1"), 0);
+    ASSERT_EQ(get(first, "/2"), 0);
+    NuboClient* second = client();                // a new client to the same host
+    ASSERT_EQ(get(second, "/3"), 0);
+    std::vector<RecordedRequest> got = server_.requests();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].connection, got[0].connection);
+    EXPECT_EQ(got[2].connection, got[0].connection);
+    EXPECT_EQ(server_.connections(), 1);
+}
+
+TEST_F(HttpTest, HeadAndOtherMethods)
+{
+    server_.add_route(Route("*").header("X-M", "1").body("body"));
+    start();
+    NuboClient* c = client();
+    ASSERT_EQ(Nubo_Set_Method(c, "HEAD"), 0);
+    ASSERT_EQ(Nubo_Set_Path(c, "/h"), 0);
+    ASSERT_EQ(Nubo_Send_Request(c), 0);
+    EXPECT_TRUE(rec_.body.empty());
+    const char* bad[] = {"", "GET /x HTTP/1.1\r\nX-Evil: 1\r\n", "G T", "GE\nT", "(GET)"};
+    for (const char* method : bad)
+        EXPECT_EQ(Nubo_Set_Method(c, method), -1) << method;
+    ASSERT_EQ(Nubo_Set_Method(c, "OPTIONS"), 0);
+    ASSERT_EQ(Nubo_Send_Request(c), 0);
+    std::vector<RecordedRequest> got = server_.requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].request_line, "HEAD /h HTTP/1.1");
+    EXPECT_EQ(got[1].request_line, "OPTIONS /h HTTP/1.1");
+}
+
+TEST_F(HttpTest, CreateAndRegisterCheckTheirArguments)
+{
+    const struct { const char* protocol; const char* host; int port; bool made; } cases[] = {
+        {"http", "127.0.0.1", 0, true},     {"HTTPS", "example.org", 443, true},
+        {"http", "[::1]", 8080, true},      {"ftp", "127.0.0.1", 0, false},
+        {"file", "", 0, false},             {"http", "", 0, false},
+        {"http", "a/b", 0, false},          {"http", "user@host", 0, false},
+        {"http", "host:80", 0, false},      {"http", "host", 65536, false},
+        {"http", "host", -1, false},        {"http", "ho\r\nst", 0, false},
+        {nullptr, "host", 0, false},        {"http", nullptr, 0, false},
+    };
+    for (const auto& row : cases) {
+        NuboClient* c = Nubo_Create(row.protocol, row.host, row.port);
+        EXPECT_EQ(c != nullptr, row.made) << (row.protocol ? row.protocol : "(null)") << " "
+                                          << (row.host ? row.host : "(null)") << " " << row.port;
+        if (c) {
+            EXPECT_STREQ(c->protocol, row.protocol);
+            EXPECT_STREQ(c->hostname, row.host);
+            EXPECT_EQ(c->port, row.port);
+            EXPECT_STREQ(c->path, "/");
+        }
+        Nubo_Free_Client(c);
+    }
+    NuboClient* c = Nubo_Create("http", "127.0.0.1", 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Nubo_On(c, "Status", reinterpret_cast<Nubo_Handler>(on_status)), -1);
+    EXPECT_EQ(Nubo_On(c, nullptr, reinterpret_cast<Nubo_Handler>(on_status)), -1);
+    EXPECT_EQ(Nubo_Set_Path(c, nullptr), -1);
+    EXPECT_EQ(Nubo_Set_Method(nullptr, "GET"), -1);
+    EXPECT_NE(Nubo_Send_Request(nullptr), 0);
+    Nubo_Free_Client(c);
+    Nubo_Free_Client(nullptr);
+}
+
+// Standard error of the code run inside, read back from a temporary file.
+template <typename F>
+std::string stderr_of(F run)
+{
+    std::fflush(stderr);
+    FILE* tmp = std::tmpfile();
+    int saved = dup(2);
+    dup2(fileno(tmp), 2);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::rewind(tmp);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, tmp)) > 0;)
+        out.append(buf, n);
+    std::fclose(tmp);
+    return out;
+}
+
+TEST_F(HttpTest, DebugLinesNameRequestsStatusesAndRedirectsOnly)
+{
+    server_.add_route(Route("/r").redirect(302, "/p"));
+    server_.add_route(Route("/p").header("Set-Cookie", "session=s3cr3t").body("x"));
+    start();
+    NuboClient* c = client();
+    std::string quiet = stderr_of([&] { get(c, "/r"); });
+    EXPECT_EQ(quiet, "");
+    std::string out = stderr_of([&] {
+        Nubo_Do_Debug(1);
+        get(c, "/r");
+        Nubo_Do_Debug(0);
+    });
+    std::string base = at("");
+    EXPECT_EQ(out, "nubo: GET " + base + "/r\n"
+                   "nubo: status 302\n"
+                   "nubo: redirect 302 to " + base + "/p\n"
+                   "nubo: GET " + base + "/p\n"
+                   "nubo: status 200\n");
+    EXPECT_EQ(out.find("s3cr3t"), std::string::npos);
+}
+
+}  // namespace
