@@ -186,13 +186,18 @@ bool make_arrays(Catalog* cat, std::uint64_t entries, const char** why)
     if (entries >= SIZE_MAX / sizeof(char*))
         return reject(why, "out of memory");
     std::size_t slots = static_cast<std::size_t>(entries) + 1;
+    // Each array is closed by its NULL slot as soon as it exists: parlo_free walks it.
     cat->pub.handles = static_cast<char**>(parlo::allocate(slots * sizeof(char*)));
-    cat->pub.index = static_cast<char**>(parlo::allocate(slots * sizeof(char*)));
-    cat->key_lengths = static_cast<std::size_t*>(parlo::allocate(slots * sizeof(std::size_t)));
-    if (!cat->pub.handles || !cat->pub.index || !cat->key_lengths)
+    if (!cat->pub.handles)
         return reject(why, "out of memory");
     cat->pub.handles[0] = nullptr;
+    cat->pub.index = static_cast<char**>(parlo::allocate(slots * sizeof(char*)));
+    if (!cat->pub.index)
+        return reject(why, "out of memory");
     cat->pub.index[0] = nullptr;
+    cat->key_lengths = static_cast<std::size_t*>(parlo::allocate(slots * sizeof(std::size_t)));
+    if (!cat->key_lengths)
+        return reject(why, "out of memory");
     return true;
 }
 
@@ -226,7 +231,7 @@ bool load_entries(i18n* handle, const char** why) noexcept
     if (!read_frame(handle->fp, &entries, &room, why) || !make_arrays(cat, entries, why))
         return false;
     // Both arrays stay closed by a NULL slot after every record, so a failure half-way
-    // leaves a handle that parlo_free can release.
+    // leaves a handle that parlo_free can release whole.
     for (std::uint64_t i = 0; i < entries; ++i) {
         StringPtr key(read_string(handle->fp, &room, why), std::free);
         if (!key)

@@ -1,0 +1,60 @@
+// tests/parlo/counting_alloc.cpp: a heap door for the library that counts the allocations and
+// fails the chosen one, so that every failure path of parlo_open can be taken in turn.
+#include "counting_alloc.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "alloc.h"
+
+namespace {
+
+int count = 0;
+int fail_at = 0;
+std::size_t last = 0;
+
+}  // namespace
+
+namespace parlo {
+
+void* allocate(std::size_t size) noexcept
+{
+    last = size;
+    if (++count == fail_at)
+        return nullptr;
+    return std::malloc(size);
+}
+
+}  // namespace parlo
+
+namespace parlo_test {
+
+void fail_allocation(int nth)
+{
+    count = 0;
+    fail_at = nth;
+}
+
+int allocations()
+{
+    return count;
+}
+
+std::size_t last_size()
+{
+    return last;
+}
+
+long heap_in_use()
+{
+    // Blocks parked in glibc's per-thread cache still count as in use, so the figure is only
+    // exact when the test runs with that cache off (CTest sets the tunable).
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (!tunables || !std::strstr(tunables, "glibc.malloc.tcache_count=0"))
+        return -1;
+    return static_cast<long>(mallinfo2().uordblks);
+}
+
+}  // namespace parlo_test

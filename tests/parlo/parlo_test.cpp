@@ -1,0 +1,286 @@
+// tests/parlo/parlo_test.cpp: the catalog format as the reader takes it, the NLSPATH search,
+// lookups, and the failures of parlo_open (malformed files, allocation failures).
+#include "parlo.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "counting_alloc.h"
+#include "test_files.h"
+
+namespace {
+
+using parlo_test::catalog;
+using parlo_test::Entries;
+using parlo_test::open_descriptors;
+using parlo_test::ScopedNlspath;
+using parlo_test::TempDir;
+using parlo_test::u64;
+using parlo_test::write_file;
+
+using CatalogPtr = std::unique_ptr<i18n, void (*)(i18n*)>;
+
+CatalogPtr open_catalog(const char* name)
+{
+    return CatalogPtr(parlo_open(name), parlo_free);
+}
+
+// The entries of an open catalog, in slot order, up to the NULL slot of `index`.
+Entries entries_of(const i18n* cat)
+{
+    Entries out;
+    size_t i = 0;
+    for (; cat->index[i]; ++i)
+        out.emplace_back(cat->index[i], cat->handles[i] ? cat->handles[i] : "(NULL)");
+    EXPECT_EQ(cat->handles[i], nullptr) << "handles must end where index ends, slot " << i;
+    return out;
+}
+
+const std::string kHeader("\x7F" "18C" "\x01\x00\x00", 7);
+
+// The two-entry catalog of the format's worked example, byte for byte.
+const unsigned char kWorkedExample[67] = {
+    0x7f, 0x31, 0x38, 0x43, 0x01, 0x00, 0x00,
+    0x04, 0, 0, 0, 0, 0, 0, 0, 0x46, 0x69, 0x6c, 0x65,
+    0x05, 0, 0, 0, 0, 0, 0, 0, 0x44, 0x61, 0x74, 0x65, 0x69,
+    0x04, 0, 0, 0, 0, 0, 0, 0, 0x4f, 0x70, 0x65, 0x6e,
+    0x07, 0, 0, 0, 0, 0, 0, 0, 0xc3, 0x96, 0x66, 0x66, 0x6e, 0x65, 0x6e,
+    0x02, 0, 0, 0, 0, 0, 0, 0,
+};
+
+class ParloTest : public ::testing::Test {
+protected:
+    TempDir dir_;
+    ScopedNlspath nlspath_{"%N"};
+};
+
+TEST_F(ParloTest, ReadsWellFormedFiles)
+{
+    const std::string worked(reinterpret_cast<const char*>(kWorkedExample), 67);
+    const struct { const char* what; std::string bytes; Entries want; } cases[] = {
+        {"worked example", worked, {{"File", "Datei"}, {"Open", "\xc3\x96" "ffnen"}}},
+        {"empty catalog", kHeader + u64(0), {}},
+        {"empty key and value", kHeader + std::string(16, '\0') + u64(1), {{"", ""}}},
+        {"bytes before the trailer are skipped",
+         kHeader + u64(1) + "k" + u64(1) + "v" + "junk" + u64(1), {{"k", "v"}}},
+        {"a count below the records present",
+         catalog({{"a", "1"}, {"b", "2"}}).substr(0, 7 + 2 * 18) + u64(1), {{"a", "1"}}},
+        {"a NUL ends a string in memory",
+         kHeader + u64(4) + std::string("ab\0c", 4) + u64(3) + std::string("x\0y", 3) + u64(1),
+         {{"ab", "x"}}},
+        {"duplicates are kept in file order", catalog({{"k", "1"}, {"k", "2"}}),
+         {{"k", "1"}, {"k", "2"}}},
+    };
+    for (const auto& c : cases) {
+        write_file("t.18c", c.bytes);
+        CatalogPtr cat = open_catalog("t");
+        ASSERT_NE(cat, nullptr) << c.what;
+        EXPECT_NE(cat->fp, nullptr) << c.what;
+        EXPECT_EQ(entries_of(cat.get()), c.want) << c.what;
+    }
+}
+
+// Files that do not fit their own sizes, and the two checks of the format, are all refused:
+// no handle, and no descriptor left open (the sanitizer build checks for leaks).
+TEST_F(ParloTest, RefusesMalformedFiles)
+{
+    const std::string record = u64(1) + "k" + u64(1) + "v";       // 18 bytes
+    const struct { const char* what; std::string bytes; } cases[] = {
+        {"empty file", ""},
+        {"part of a signature", "\x7F" "18"},
+        {"lower-case signature", std::string("\x7F" "18c" "\x01\x00\x00", 7) + u64(0)},
+        {"version 01 00 01", std::string("\x7F" "18C" "\x01\x00\x01", 7) + u64(0)},
+        {"version 02 00 00", std::string("\x7F" "18C" "\x02\x00\x00", 7) + u64(0)},
+        {"shorter than 15 bytes", kHeader + std::string(7, '\0')},
+        {"count 1 and no record", kHeader + u64(1)},
+        {"count 2 and one record", kHeader + record + u64(2)},
+        {"count 2^64 - 1", kHeader + u64(~0ULL)},
+        {"count 2^61 in a small file", kHeader + std::string(64, '\0') + u64(1ULL << 61)},
+        {"key length past the end", kHeader + u64(100) + "k" + u64(1)},
+        {"key length 2^64 - 1", kHeader + u64(~0ULL) + std::string(8, 'x') + u64(1)},
+        {"value length 2^63", kHeader + u64(1) + "k" + u64(1ULL << 63) + u64(1)},
+        {"value reaching into the trailer", kHeader + u64(1) + "k" + u64(2) + "v" + u64(1)},
+        {"second record cut short", kHeader + record + u64(1) + "k" + u64(5) + "vv" + u64(2)},
+    };
+    for (const auto& c : cases) {
+        write_file("t.18c", c.bytes);
+        int fds = open_descriptors();
+        EXPECT_EQ(parlo_open("t"), nullptr) << c.what;
+        EXPECT_EQ(open_descriptors(), fds) << c.what;
+    }
+}
+
+TEST_F(ParloTest, RefusesAFolderThatOpens)
+{
+    ScopedNlspath nlspath(".");     // fopen opens a folder; reading it fails
+    int fds = open_descriptors();
+    EXPECT_EQ(parlo_open("t"), nullptr);
+    EXPECT_EQ(open_descriptors(), fds);
+}
+
+// Each row creates `files`, each a catalog whose "who" names its own path, and says which of
+// them the search finds (nullptr: none).
+TEST_F(ParloTest, SearchesNlspathElementsInOrder)
+{
+    const struct {
+        const char* nlspath;
+        const char* name;
+        std::vector<std::string> files;
+        const char* want;
+    } cases[] = {
+        {"./catalog/%L/%N", "pelaro", {"catalog/C/pelaro.18c"}, "catalog/C/pelaro.18c"},
+        {"fixed", "x", {"fixed", "fixed.18c"}, "fixed"},
+        {"%N%N", "x", {"x.18c", "x.18cx.18c"}, "x.18cx.18c"},
+        {"100%%/%N", "x", {"100%/x.18c"}, "100%/x.18c"},
+        {"%n%N", "x", {"nx.18c"}, "nx.18c"},
+        {"%Q%l%/%N", "x", {"Ql/x.18c"}, "Ql/x.18c"},
+        {"%N%", "x", {"x.18c", "x.18c%"}, "x.18c"},
+        {"%L", "x", {"C"}, "C"},
+        {"a;;b", "x", {"a", "b"}, "a"},
+        {"a;;b", "x", {"b"}, "b"},
+        {"missing;%N;", "x", {"x.18c"}, "x.18c"},
+        {"x%;%N", "x", {"x;x.18c", "x.18c"}, "x.18c"},
+        {"%N", "%L", {"C.18c", "%L.18c"}, "%L.18c"},
+        {"%N", "a;b", {"a;b.18c", "a"}, "a;b.18c"},
+        {"a;;b", "x", {}, nullptr},
+        {"", "x", {"x.18c"}, nullptr},
+        {";", "x", {"x.18c"}, nullptr},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        TempDir dir;
+        ScopedNlspath nlspath(c.nlspath);
+        for (const std::string& f : c.files)
+            write_file(f, catalog({{"who", f}}));
+        CatalogPtr cat = open_catalog(c.name);
+        const char* got = parlo_get(cat.get(), "who", nullptr);
+        EXPECT_STREQ(got, c.want) << "row " << row << ": NLSPATH=\"" << c.nlspath
+                                  << "\" name=\"" << c.name << "\"";
+        ++row;
+    }
+}
+
+TEST_F(ParloTest, LocaleIsReadWhenTheCatalogIsOpened)
+{
+    ScopedNlspath nlspath("%L/%N");
+    write_file("C/x.18c", catalog({{"who", "C"}}));
+    write_file("C.UTF-8/x.18c", catalog({{"who", "C.UTF-8"}}));
+    EXPECT_STREQ(parlo_get(open_catalog("x").get(), "who", nullptr), "C");
+    if (!std::setlocale(LC_ALL, "C.UTF-8"))
+        GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+    CatalogPtr cat = open_catalog("x");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_STREQ(parlo_get(cat.get(), "who", nullptr), "C.UTF-8");
+}
+
+TEST_F(ParloTest, RejectedFileEndsTheSearch)
+{
+    ScopedNlspath nlspath("bad;good");
+    write_file("bad", "\x7F" "18c" + std::string(11, '\0'));
+    write_file("good", catalog({{"k", "v"}}));
+    int fds = open_descriptors();
+    EXPECT_EQ(parlo_open("x"), nullptr);
+    EXPECT_EQ(open_descriptors(), fds);
+}
+
+TEST_F(ParloTest, OpenNeedsNlspathAndAName)
+{
+    write_file("x.18c", catalog({{"k", "v"}}));
+    EXPECT_EQ(parlo_open(nullptr), nullptr);
+    ScopedNlspath unset(nullptr);
+    EXPECT_EQ(parlo_open("x"), nullptr);
+}
+
+TEST_F(ParloTest, LeavesTheEnvironmentAlone)
+{
+    ScopedNlspath nlspath("a%N;;%L/%%;x.18c");
+    write_file("x.18c", catalog({{"k", "v"}}));
+    const char* before = std::getenv("NLSPATH");
+    CatalogPtr cat = open_catalog("x");
+    ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(std::getenv("NLSPATH"), before);
+    EXPECT_STREQ(std::getenv("NLSPATH"), "a%N;;%L/%%;x.18c");
+}
+
+TEST_F(ParloTest, KeepsItsFileOpenUntilFreed)
+{
+    write_file("x.18c", catalog({{"k", "v"}}));
+    int fds = open_descriptors();
+    i18n* cat = parlo_open("x");
+    ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(open_descriptors(), fds + 1);
+    parlo_free(cat);
+    EXPECT_EQ(open_descriptors(), fds);
+    parlo_free(nullptr);
+}
+
+TEST_F(ParloTest, LooksUpTheFirstExactMatch)
+{
+    write_file("x.18c", catalog({{"File", "Datei"}, {"Open", "\xc3\x96" "ffnen"},
+                                 {"Empty", ""}, {"Dup", "first"}, {"Dup", "second"},
+                                 {"file", "lower"}, {"", "empty key"}, {"Opener", "longer"}}));
+    CatalogPtr cat = open_catalog("x");
+    ASSERT_NE(cat, nullptr);
+    const char* fallback = "fallback";
+    const struct { const char* key; const char* want; int slot; } cases[] = {
+        {"File", "Datei", 0},     {"Open", "\xc3\x96" "ffnen", 1},  {"Empty", "", 2},
+        {"Dup", "first", 3},      {"file", "lower", 5},             {"", "empty key", 6},
+        {"Opener", "longer", 7},  {"Ope", fallback, -1},            {"Filf", fallback, -1},
+        {"File ", fallback, -1},  {"FILE", fallback, -1},           {"Missing", fallback, -1},
+    };
+    for (const auto& c : cases) {
+        const char* got = parlo_get(cat.get(), c.key, fallback);
+        EXPECT_STREQ(got, c.want) << "key \"" << c.key << "\"";
+        // The stored value itself, or the fallback pointer itself: never a copy.
+        EXPECT_EQ(got, c.slot < 0 ? fallback : cat->handles[c.slot]) << "key \"" << c.key << "\"";
+    }
+    EXPECT_EQ(parlo_get(cat.get(), "Missing", nullptr), nullptr);
+    EXPECT_EQ(parlo_get(cat.get(), nullptr, fallback), fallback);
+    EXPECT_EQ(parlo_get(nullptr, "File", fallback), fallback);
+}
+
+TEST_F(ParloTest, EmptyCatalogGivesFallbacks)
+{
+    write_file("x.18c", kHeader + u64(0));
+    CatalogPtr cat = open_catalog("x");
+    ASSERT_NE(cat, nullptr);
+    const char* fallback = "Jump";
+    EXPECT_EQ(parlo_get(cat.get(), "Jump", fallback), fallback);
+    EXPECT_EQ(parlo_get(cat.get(), "", fallback), fallback);
+}
+
+// Fails the 1st, 2nd, ... allocation of one parlo_open in turn, over a search that expands
+// several elements and loads several records, until an open goes through.
+TEST_F(ParloTest, SurvivesEveryAllocationFailure)
+{
+    ScopedNlspath nlspath("missing/%N;%%%L%x/%N;.%N");
+    write_file("%Cx/x.18c", catalog({{"File", "Datei"}, {"", ""}, {"Open", "\xc3\x96" "ffnen"}}));
+    int fds = open_descriptors();
+    int failures = 0;
+    for (int nth = 1; nth < 1000; ++nth) {
+        long heap = parlo_test::heap_in_use();
+        parlo_test::fail_allocation(nth);
+        i18n* cat = parlo_open("x");
+        int used = parlo_test::allocations();
+        parlo_test::fail_allocation(0);
+        if (cat) {
+            EXPECT_EQ(used, nth - 1) << "an open went through although allocation " << nth - 1
+                                     << " failed";
+            EXPECT_STREQ(parlo_get(cat, "Open", nullptr), "\xc3\x96" "ffnen");
+            parlo_free(cat);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(open_descriptors(), fds) << "allocation " << nth;
+        EXPECT_EQ(parlo_test::heap_in_use(), heap) << "allocation " << nth;
+    }
+    EXPECT_GE(failures, 12);        // the copy, the paths, the handle, three arrays, six strings
+    EXPECT_EQ(open_descriptors(), fds);
+}
+
+}  // namespace
