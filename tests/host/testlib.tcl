@@ -159,10 +159,13 @@ proc done {} {
     }
     set passed $::tcltest::numTests(Passed)
     set failed $::tcltest::numTests(Failed)
-    ::tcltest::cleanupTests
+    # tcltest exits (with 0) from cleanupTests whenever Tk is loaded, unless it believes it is
+    # interactive: the status below is ours to give.
     foreach f [glob -nocomplain [file join [pwd] tmp-[pid]-*]] {
         file delete -force $f
     }
+    testConstraint interactive 1
+    ::tcltest::cleanupTests
     puts "$passed passed, $failed failed"
     flush stdout
     exit [expr {$failed > 0 || $passed == 0}]
