@@ -185,6 +185,19 @@ TEST_F(HttpTest, InterimResponsesAreNotTheStatus)
     EXPECT_EQ(rec_.body, "hi");
 }
 
+TEST_F(HttpTest, FieldLinesAreSplitIntoNameAndValue)
+{
+    server_.add_route(Route("/f").raw("HTTP/1.1 200 OK\r\nA:1\r\nB: \t two words \t\r\n"
+                                      "C: folded\r\n  line\r\nD:\r\nE : e\r\n"
+                                      "Content-Length: 0\r\n\r\n"));
+    start();
+    NuboClient* c = client();
+    ASSERT_EQ(get(c, "/f"), 0);
+    std::vector<std::string> want = {"status 200", "header A=1", "header B=two words",
+                                     "header C=folded line", "header D=", "header E=e"};
+    EXPECT_EQ(without_framing(rec_.events), want);
+}
+
 TEST_F(HttpTest, RedirectEventsComeInOrderWithTheNewLocation)
 {
     TestServer other;
@@ -340,31 +353,64 @@ struct FullBacklog {
     }
 };
 
-TEST_F(HttpTest, NoResponseIsAFailure)
+struct FailureRow {
+    const char* what;
+    const char* protocol;
+    int port;
+    const char* path;
+};
+
+class HttpFailureTest : public HttpTest {
+protected:
+    void expect_no_response(const std::vector<FailureRow>& rows)
+    {
+        for (const FailureRow& row : rows) {
+            rec_ = Recorder();
+            NuboClient* c = client(row.protocol, row.port);
+            ASSERT_NE(c, nullptr);
+            EXPECT_NE(get(c, row.path), 0) << row.what;
+            EXPECT_TRUE(rec_.body.empty()) << row.what;
+        }
+    }
+};
+
+TEST_F(HttpFailureTest, NoResponseIsAFailure)
 {
-    nubo::set_limits({300, 400, nubo::kMaxRedirects});
-    server_.add_route(Route("/hang").hang(5000));
-    server_.add_route(Route("/late").delay(3000).body("late"));
+    nubo::set_limits({300, 2000, nubo::kMaxRedirects});
+    server_.add_route(Route("/garbage").raw("garbage\r\n\r\n"));
+    server_.add_route(Route("/silent").raw(""));
     server_.add_route(Route("/gone").redirect(302, "http://127.0.0.1:" +
                                                        std::to_string(closed_port()) + "/"));
     start();
     FullBacklog full;
     ASSERT_NE(full.port, 0);
-    const struct { const char* what; const char* protocol; int port; const char* path; } cases[] = {
+    expect_no_response({
         {"refused", "http", closed_port(), "/"},
         {"never accepted", "http", full.port, "/"},
+        {"not HTTP", "http", server_.port(), "/garbage"},
+        {"closed without a word", "http", server_.port(), "/silent"},
+        {"redirect to a refused port", "http", server_.port(), "/gone"},
+    });
+}
+
+TEST_F(HttpFailureTest, SilenceForTheIdleLimitIsAFailure)
+{
+    nubo::set_limits({2000, 300, nubo::kMaxRedirects});
+    server_.add_route(Route("/hang").hang(5000));
+    server_.add_route(Route("/late").delay(3000).body("late"));
+    start();
+    expect_no_response({
         {"accepted, never answered", "http", server_.port(), "/hang"},
         {"answer later than the idle limit", "http", server_.port(), "/late"},
-        {"TLS to a plain server", "https", server_.port(), "/"},
-        {"redirect to a refused port", "http", server_.port(), "/gone"},
-    };
-    for (const auto& row : cases) {
-        rec_ = Recorder();
-        NuboClient* c = client(row.protocol, row.port);
-        ASSERT_NE(c, nullptr);
-        EXPECT_NE(get(c, row.path), 0) << row.what;
-        EXPECT_TRUE(rec_.body.empty()) << row.what;
-    }
+    });
+}
+
+// The test server speaks no TLS, so the handshake cannot succeed.
+TEST_F(HttpFailureTest, FailedTlsIsAFailure)
+{
+    nubo::set_limits({2000, 300, nubo::kMaxRedirects});
+    start();
+    expect_no_response({{"TLS to a plain server", "https", server_.port(), "/"}});
 }
 
 TEST_F(HttpTest, WhatArrivedBeforeABreakIsKept)
