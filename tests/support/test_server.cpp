@@ -481,7 +481,7 @@ bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool 
         head += "Content-Length: " + std::to_string(total) + "\r\n";
     if (r.transfer_mode == Transfer::Chunked && !has_header(r, "Transfer-Encoding"))
         head += "Transfer-Encoding: chunked\r\n";
-    if (r.gzip_body && !has_header(r, "Content-Encoding"))
+    if (r.gzip_body && r.generate_bytes < 0 && !has_header(r, "Content-Encoding"))
         head += "Content-Encoding: gzip\r\n";
     if (!keep && !has_header(r, "Connection"))
         head += "Connection: close\r\n";
@@ -509,7 +509,8 @@ bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool 
                 return false;
         }
     }
-    return out.finish() && keep;
+    // A route that closes after N bytes closes even when the body was shorter than N.
+    return out.finish() && keep && r.close_after_bytes < 0;
 }
 
 bool Connection::respond_simple(int code, const std::string& body, bool keep)
@@ -713,14 +714,18 @@ bool apply_line(const std::string& key, const std::string& arg, Route* r, std::s
         r->status(static_cast<int>(n), code.size() < arg.size() ? arg.substr(code.size() + 1)
                                                                 : "");
     } else if (key == "header") {
-        if (!unescape(arg, &text, err))
-            return false;
-        size_t colon = text.find(':');
+        // Blanks after the colon separate; a value's own edge spaces are written as \s.
+        size_t colon = arg.find(':');
+        std::string name;
         if (colon == std::string::npos || colon == 0) {
             *err = "header needs NAME: VALUE";
             return false;
         }
-        r->header(text.substr(0, colon), trim(text.substr(colon + 1)));
+        size_t value = arg.find_first_not_of(" \t", colon + 1);
+        if (!unescape(arg.substr(0, colon), &name, err) ||
+            !unescape(value == std::string::npos ? "" : arg.substr(value), &text, err))
+            return false;
+        r->header(name, text);
     } else if (key == "body" || key == "chunk" || key == "raw") {
         if (!unescape(arg, &text, err))
             return false;

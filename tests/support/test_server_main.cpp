@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +68,9 @@ int main(int argc, char* argv[])
         if (i + 1 >= argc)
             return usage_error(opt + " needs an argument");
         std::string value = argv[++i];
+        struct stat st;
+        if (opt == "--root" && (stat(value.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+            return usage_error("--root " + value + " is not a folder");
         if (opt == "--root")
             server.set_root(value);
         else if (opt == "--routes" && !server.load_routes(value, &err))

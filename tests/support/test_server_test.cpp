@@ -162,7 +162,8 @@ TEST(RoutesFile, LinesSetTheRoute)
         "\n"
         "route /a\n"
         "  status 404 Gone Away\n"
-        "header Content-Type: text/html; charset=utf-8\n"
+        "header Content-Type:  text/html; charset=utf-8\n"
+        "header X\\x41: \\sedges\\s\n"
         "chunk a\\r\\n\\tb\\sc\\\\\\x00\\xFf\\0\n"
         "chunk \n"
         "pause 20\r\n"
@@ -185,8 +186,11 @@ TEST(RoutesFile, LinesSetTheRoute)
     EXPECT_EQ(a.path, "/a");
     EXPECT_EQ(a.status_code, 404);
     EXPECT_EQ(a.reason, "Gone Away");
-    ASSERT_EQ(a.headers.size(), 1u);
+    ASSERT_EQ(a.headers.size(), 2u);
+    EXPECT_EQ(a.headers[0].first, "Content-Type");
     EXPECT_EQ(a.headers[0].second, "text/html; charset=utf-8");
+    EXPECT_EQ(a.headers[1].first, "XA");
+    EXPECT_EQ(a.headers[1].second, " edges ");
     ASSERT_EQ(a.chunks.size(), 2u);
     EXPECT_EQ(a.chunks[0], std::string("a\r\n\tb c\\\0\xff\0", 11));
     EXPECT_EQ(a.chunks[1], "");
@@ -333,7 +337,13 @@ TEST_F(ServerTest, CloseAfterCutsTheBody)
     server.add_route(Route("/cutte").chunk("0123").chunk("456789").close_after(6)
                          .transfer(Transfer::Chunked));
     server.add_route(Route("/cutgen").generate(1 << 20).close_after(100000));
+    server.add_route(Route("/whole").body("0123").close_after(10));
     start();
+    int fd = connect_to(server.port());
+    send_text(fd, "GET /whole HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(read_response(fd).body, "0123");
+    EXPECT_TRUE(peer_closed(fd));                  // closes though the body was shorter
+    close(fd);
     std::string cut = round_trip(server.port(), "GET /cut HTTP/1.1\r\n\r\n");
     EXPECT_NE(cut.find("Content-Length: 10\r\n"), std::string::npos);
     EXPECT_EQ(body_of(cut), "0123");
@@ -560,7 +570,8 @@ TEST(Program, PrintsPortLogsAndStopsAtEndOfInput)
 
 TEST(Program, RejectsBadArguments)
 {
-    const char* cases[] = {"--bogus", "--routes /nonexistent/routes", "--root"};
+    const char* cases[] = {"--bogus", "--routes /nonexistent/routes", "--root",
+                           "--root /nonexistent", "--log /nonexistent/log"};
     for (const char* args : cases) {
         std::string cmd = std::string(PELARO_TESTSERVER_PROGRAM) + " " + args +
                           " </dev/null >/dev/null 2>&1";
