@@ -43,16 +43,6 @@ Entries entries_of(const i18n* cat)
 
 const std::string kHeader("\x7F" "18C" "\x01\x00\x00", 7);
 
-// The two-entry catalog of the format's worked example, byte for byte.
-const unsigned char kWorkedExample[67] = {
-    0x7f, 0x31, 0x38, 0x43, 0x01, 0x00, 0x00,
-    0x04, 0, 0, 0, 0, 0, 0, 0, 0x46, 0x69, 0x6c, 0x65,
-    0x05, 0, 0, 0, 0, 0, 0, 0, 0x44, 0x61, 0x74, 0x65, 0x69,
-    0x04, 0, 0, 0, 0, 0, 0, 0, 0x4f, 0x70, 0x65, 0x6e,
-    0x07, 0, 0, 0, 0, 0, 0, 0, 0xc3, 0x96, 0x66, 0x66, 0x6e, 0x65, 0x6e,
-    0x02, 0, 0, 0, 0, 0, 0, 0,
-};
-
 class ParloTest : public ::testing::Test {
 protected:
     TempDir dir_;
@@ -61,7 +51,7 @@ protected:
 
 TEST_F(ParloTest, ReadsWellFormedFiles)
 {
-    const std::string worked(reinterpret_cast<const char*>(kWorkedExample), 67);
+    const std::string worked = parlo_test::worked_example();
     const struct { const char* what; std::string bytes; Entries want; } cases[] = {
         {"worked example", worked, {{"File", "Datei"}, {"Open", "\xc3\x96" "ffnen"}}},
         {"empty catalog", kHeader + u64(0), {}},

@@ -19,6 +19,19 @@ std::string u64(std::uint64_t v)
     return out;
 }
 
+std::string worked_example()
+{
+    static const unsigned char bytes[] = {
+        0x7f, 0x31, 0x38, 0x43, 0x01, 0x00, 0x00,
+        0x04, 0, 0, 0, 0, 0, 0, 0, 0x46, 0x69, 0x6c, 0x65,
+        0x05, 0, 0, 0, 0, 0, 0, 0, 0x44, 0x61, 0x74, 0x65, 0x69,
+        0x04, 0, 0, 0, 0, 0, 0, 0, 0x4f, 0x70, 0x65, 0x6e,
+        0x07, 0, 0, 0, 0, 0, 0, 0, 0xc3, 0x96, 0x66, 0x66, 0x6e, 0x65, 0x6e,
+        0x02, 0, 0, 0, 0, 0, 0, 0,
+    };
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
 std::string catalog(const Entries& entries)
 {
     std::string out("\x7F" "18C" "\x01\x00\x00", 7);

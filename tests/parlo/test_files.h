@@ -15,6 +15,9 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 // The eight bytes of `v`, least significant first.
 std::string u64(std::uint64_t v);
 
+// The 67 bytes of the two-entry catalog File -> Datei, Open -> Öffnen, written out by hand.
+std::string worked_example();
+
 // A well-formed catalog holding `entries` in this order.
 std::string catalog(const Entries& entries);
 
