@@ -645,6 +645,7 @@ void Tokenizer::run()
                 reconsume_in(State::AfterAttributeName);
             } else if (c == '=') {                             // U+003D EQUALS SIGN (=)
                 end_attribute_name();
+                tag_.raw_end = pos_;
                 state_ = State::BeforeAttributeValue;
             } else if (c == 0) {                               // U+0000 NULL
                 if (keep_attributes_)
@@ -662,6 +663,7 @@ void Tokenizer::run()
             } else if (c == '/') {                             // U+002F SOLIDUS (/)
                 state_ = State::SelfClosingStartTag;
             } else if (c == '=') {                             // U+003D EQUALS SIGN (=)
+                tag_.raw_end = pos_;
                 state_ = State::BeforeAttributeValue;
             } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
                 emit_tag();
