@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <tcl.h>
+
 #include "nubo.h"
 #include "test_server.h"
 
@@ -23,7 +25,8 @@ const char kPath[] = "/big";
 
 using Clock = std::chrono::steady_clock;
 
-// The body as the host captures it: one buffer that grows geometrically.
+// The body as the host captures it: one buffer from the interpreter's allocator that grows
+// geometrically.
 struct Capture {
     char* data = nullptr;
     size_t len = 0;
@@ -48,7 +51,7 @@ void data_handler(NuboClient*, const char* bytes, unsigned length)
     size_t need = capture.len + length;
     if (need > capture.cap) {
         size_t cap = std::max(need, capture.cap * 2 + 4096);
-        char* grown = static_cast<char*>(std::realloc(capture.data, cap));
+        char* grown = Tcl_AttemptRealloc(capture.data, static_cast<unsigned>(cap));
         if (!grown) {
             capture.failed = true;
             return;
@@ -75,7 +78,8 @@ bool body_is_right()
 // Seconds for one fetch through nubo, or a negative number when it failed.
 double nubo_fetch(int port, bool discard, std::string* err)
 {
-    std::free(capture.data);
+    if (capture.data)
+        Tcl_Free(capture.data);
     capture = Capture();
     capture.discard = discard;
     auto t0 = Clock::now();
@@ -202,14 +206,17 @@ int main(int argc, char* argv[])
         }
         nubo_s.push_back(secs);
         bare_s.push_back(bare);
-        floor_s.push_back(fresh_memory_floor());
         curl_wall.push_back(wall);
         curl_own.push_back(own);
     }
-    std::free(capture.data);
+    if (capture.data)
+        Tcl_Free(capture.data);
+    capture.data = nullptr;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     double peak = static_cast<double>(usage.ru_maxrss) * 1024.0;   // ru_maxrss is in KiB
+    for (int run = 0; run < kRuns; ++run)       // after the peak was read: it holds a body too
+        floor_s.push_back(fresh_memory_floor());
 
     double ratio = median(nubo_s) / median(curl_own);
     double ratio_wall = median(nubo_s) / median(curl_wall);
