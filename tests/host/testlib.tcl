@@ -86,7 +86,8 @@ proc server_stop {port} {
 }
 
 # Runs a program with a time bound and returns {status stdout stderr}; status is the exit
-# status (124 when the bound ran out). Options before the command: -seconds N, -dir DIR,
+# status (124 when the bound ran out), stdout loses one final newline as with exec;
+# both are read as UTF-8. Options before the command: -seconds N, -dir DIR,
 # -env {NAME VALUE ...} (an empty VALUE removes the variable), -stdin TEXT.
 proc run_program {args} {
     set opts [dict create -seconds 30 -dir [pwd] -env {} -stdin ""]
@@ -94,6 +95,7 @@ proc run_program {args} {
         dict set opts [lindex $args 0] [lindex $args 1]
         set args [lrange $args 2 end]
     }
+    set outfile [temp_file .out]
     set errfile [temp_file .err]
     set saved [dict create]
     foreach {name value} [dict get $opts -env] {
@@ -104,8 +106,8 @@ proc run_program {args} {
     cd [dict get $opts -dir]
     set code [catch {
         exec timeout -k 5 [dict get $opts -seconds] {*}$args \
-            << [dict get $opts -stdin] 2> $errfile
-    } out info]
+            << [dict get $opts -stdin] > $outfile 2> $errfile
+    } msg info]
     cd $here
     foreach {name value} [dict get $opts -env] {
         if {[dict exists $saved $name]} {
@@ -118,13 +120,17 @@ proc run_program {args} {
     if {$code} {
         lassign [dict get $info -errorcode] kind pid child
         if {$kind ne "CHILDSTATUS"} {
-            file delete $errfile
-            return -options $info $out
+            file delete $outfile $errfile
+            return -options $info $msg
         }
         set status $child
     }
-    set err [read_file $errfile]
-    file delete $errfile
+    set out [encoding convertfrom utf-8 [read_file $outfile]]
+    set err [encoding convertfrom utf-8 [read_file $errfile]]
+    file delete $outfile $errfile
+    if {[string index $out end] eq "\n"} {
+        set out [string range $out 0 end-1]    ;# as exec gives it
+    }
     return [list $status $out $err]
 }
 
