@@ -75,6 +75,10 @@ bool read_string(const std::string& text, std::size_t i, std::string* out, std::
         char c = text[i++];
         if (c == '"')
             break;
+        if (c == '\0') {
+            *err = "a NUL byte cannot be stored in a catalog";
+            return false;
+        }
         if (c != '\\') {
             out->push_back(c);
         } else if (i >= text.size()) {

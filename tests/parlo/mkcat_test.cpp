@@ -112,6 +112,8 @@ TEST_F(MkcatTest, ReportsErrorsAndWritesNothing)
         {"msgid \"a\\q\"\nmsgstr \"b\"\n", "in.po:1: invalid escape sequence '\\q'\n"},
         {"msgid \"a\"\nmsgstr \"b\\0\"\n", "in.po:2: a NUL byte cannot be stored in a catalog\n"},
         {"msgid \"a\"\nmsgstr \"b\\x00\"\n", "in.po:2: a NUL byte cannot be stored in a catalog\n"},
+        {std::string("msgid \"a\"\nmsgstr \"b\0\"\n", 22),
+         "in.po:2: a NUL byte cannot be stored in a catalog\n"},
         {"msgstr \"b\"\n", "in.po:1: msgstr without msgid\n"},
         {"msgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\n", "in.po:3: msgstr without msgid\n"},
         {"msgid \"a\"\n\n", "in.po:1: msgid without msgstr\n"},
