@@ -29,6 +29,8 @@ struct NuboClientState {
     std::string protocol, hostname, path;
     std::string method = "GET";
     bool follow_redirects = false;
+    bool busy = false;              // inside Nubo_Send_Request
+    bool release_when_done = false; // released by one of its own handlers
     Nubo_Status_Handler on_status = nullptr;
     Nubo_Header_Handler on_header = nullptr;
     Nubo_Data_Handler on_data = nullptr;
@@ -428,6 +430,8 @@ int exchange(NuboClientState* s)
         debug("redirect %d to %s%s", s->status, origin(*s).c_str(), s->path.c_str());
         if (s->on_redirect)
             s->on_redirect(&s->pub);
+        if (s->release_when_done)   // nobody wants the rest of the exchange
+            return 0;
     }
 }
 
@@ -484,9 +488,14 @@ extern "C" NuboClient* Nubo_Create(const char* protocol, const char* host, int p
     return &s.release()->pub;
 }
 
+// A client released by its own handler lives on until its exchange has unwound.
 extern "C" void Nubo_Free_Client(NuboClient* client) noexcept
 {
-    if (client)
+    if (!client)
+        return;
+    if (client->state->busy)
+        client->state->release_when_done = true;
+    else
         delete client->state;
 }
 
@@ -533,9 +542,16 @@ extern "C" int Nubo_Set_Path(NuboClient* client, const char* path) noexcept
     return 0;
 }
 
+// A handler cannot start a second exchange on the client whose exchange is calling it.
 extern "C" int Nubo_Send_Request(NuboClient* client) noexcept
 {
-    if (!client)
+    if (!client || client->state->busy)
         return -1;
-    return exchange(client->state);
+    NuboClientState* s = client->state;
+    s->busy = true;
+    int result = exchange(s);
+    s->busy = false;
+    if (s->release_when_done)
+        delete s;
+    return result;
 }

@@ -485,6 +485,7 @@ TEST_F(HttpTest, HeadAndOtherMethods)
         EXPECT_EQ(Nubo_Set_Method(c, method), -1) << method;
     ASSERT_EQ(Nubo_Set_Method(c, "OPTIONS"), 0);
     ASSERT_EQ(Nubo_Send_Request(c), 0);
+    EXPECT_EQ(rec_.body, "body");               // after a HEAD, bodies are read again
     std::vector<RecordedRequest> got = server_.requests();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].request_line, "HEAD /h HTTP/1.1");
@@ -523,6 +524,53 @@ TEST_F(HttpTest, CreateAndRegisterCheckTheirArguments)
     EXPECT_NE(Nubo_Send_Request(nullptr), 0);
     Nubo_Free_Client(c);
     Nubo_Free_Client(nullptr);
+}
+
+int nested_result = 0;
+
+void send_again(NuboClient* c, int)
+{
+    nested_result = Nubo_Send_Request(c);
+}
+
+void release_self(NuboClient* c, const char*, unsigned)
+{
+    Nubo_Free_Client(c);
+}
+
+void release_on_redirect(NuboClient* c)
+{
+    Nubo_Free_Client(c);
+}
+
+// Run under the sanitizers, this also shows that no freed client is touched.
+TEST_F(HttpTest, HandlersCannotPullTheClientAway)
+{
+    server_.add_route(Route("/r").redirect(302, "/page").body("moved"));
+    server_.add_route(Route("/page").chunk("one").chunk("two").pause(20));
+    start();
+    const struct { const char* event; Nubo_Handler handler; } cases[] = {
+        {"status", reinterpret_cast<Nubo_Handler>(send_again)},
+        {"data", reinterpret_cast<Nubo_Handler>(release_self)},
+        {"redirect", reinterpret_cast<Nubo_Handler>(release_on_redirect)},
+    };
+    for (const auto& row : cases) {
+        server_.clear_requests();
+        NuboClient* c = Nubo_Create("http", "127.0.0.1", server_.port());
+        ASSERT_NE(c, nullptr);
+        Nubo_HTTP_Enable_Redirect(c);
+        Nubo_On(c, row.event, row.handler);
+        Nubo_Set_Path(c, "/r");
+        nested_result = 0;
+        EXPECT_EQ(Nubo_Send_Request(c), 0) << row.event;
+        if (std::string(row.event) == "status") {
+            EXPECT_EQ(nested_result, -1);
+            EXPECT_EQ(server_.requests().size(), 2u);
+            Nubo_Free_Client(c);
+        } else if (std::string(row.event) == "redirect") {
+            EXPECT_EQ(server_.requests().size(), 1u);   // the exchange stopped there
+        }
+    }
 }
 
 // Standard error of the code run inside, read back from a temporary file.
