@@ -142,6 +142,8 @@ private:
     bool send_all(const std::string& s) { return send_all(s.data(), s.size()); }
     bool find_route(const RecordedRequest& req, Route* route);
     bool respond_route(const RecordedRequest& req, const Route& route, bool keep);
+    bool send_pieces(const Route& route, const std::vector<std::string>& pieces);
+    bool send_body(const Route& route, const std::vector<std::string>& pieces);
     bool respond_file(const RecordedRequest& req, bool keep);
     bool respond_simple(int code, const std::string& body, bool keep);
     void hang(int ms);
@@ -450,13 +452,64 @@ std::string status_line(const Route& r)
     return "HTTP/1.1 " + std::to_string(r.status_code) + " " + reason + "\r\n";
 }
 
+// The status line and header section: the route's own fields, then the framing fields that
+// the route did not give itself.
+std::string response_head(const RecordedRequest& req, const Route& r, int64_t total, bool keep)
+{
+    std::string head = status_line(r);
+    for (const auto& h : r.headers)
+        head += h.first + ": " + h.second + "\r\n";
+    if (r.transfer_mode == Transfer::Length && !has_header(r, "Content-Length"))
+        head += "Content-Length: " + std::to_string(total) + "\r\n";
+    if (r.transfer_mode == Transfer::Chunked && !has_header(r, "Transfer-Encoding"))
+        head += "Transfer-Encoding: chunked\r\n";
+    if (r.gzip_body && r.generate_bytes < 0 && !has_header(r, "Content-Encoding"))
+        head += "Content-Encoding: gzip\r\n";
+    if (!keep && !has_header(r, "Connection"))
+        head += "Connection: close\r\n";
+    if (keep && req.version == "HTTP/1.0" && !has_header(r, "Connection"))
+        head += "Connection: keep-alive\r\n";
+    return head + "\r\n";
+}
+
+bool Connection::send_pieces(const Route& r, const std::vector<std::string>& pieces)
+{
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if ((i > 0 && !sleep_ms(sh_, r.pause_ms)) || !send_all(pieces[i]))
+            return false;
+    }
+    return true;
+}
+
+// Sends the body; false when the connection is to close after it (cut short, or gone).
+bool Connection::send_body(const Route& r, const std::vector<std::string>& pieces)
+{
+    BodyWriter out(r, [this](const char* d, size_t n) { return send_all(d, n); });
+    if (r.generate_bytes >= 0) {
+        std::string block;
+        for (size_t i = 0; i < kBlock; ++i)
+            block += kLine[i % 64];
+        for (int64_t sent = 0; sent < r.generate_bytes; sent += static_cast<int64_t>(kBlock)) {
+            size_t n = static_cast<size_t>(std::min<int64_t>(kBlock, r.generate_bytes - sent));
+            if ((sent > 0 && !sleep_ms(sh_, r.pause_ms)) || !out.piece(block.data(), n))
+                return false;
+        }
+    } else {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if ((i > 0 && !sleep_ms(sh_, r.pause_ms)) ||
+                !out.piece(pieces[i].data(), pieces[i].size()))
+                return false;
+        }
+    }
+    // A route that closes after N bytes closes even when the body was shorter than N.
+    return out.finish() && r.close_after_bytes < 0;
+}
+
+// Answers one request; true when the connection stays open for the next.
 bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool keep)
 {
     if (!r.raw_pieces.empty()) {
-        for (size_t i = 0; i < r.raw_pieces.size(); ++i) {
-            if ((i > 0 && !sleep_ms(sh_, r.pause_ms)) || !send_all(r.raw_pieces[i]))
-                return false;
-        }
+        send_pieces(r, r.raw_pieces);
         return false;
     }
     if (!sleep_ms(sh_, r.delay_ms))
@@ -474,43 +527,11 @@ bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool 
             total += static_cast<int64_t>(p.size());
     }
     keep = keep && !r.close_connection && r.transfer_mode != Transfer::Close;
-    std::string head = status_line(r);
-    for (const auto& h : r.headers)
-        head += h.first + ": " + h.second + "\r\n";
-    if (r.transfer_mode == Transfer::Length && !has_header(r, "Content-Length"))
-        head += "Content-Length: " + std::to_string(total) + "\r\n";
-    if (r.transfer_mode == Transfer::Chunked && !has_header(r, "Transfer-Encoding"))
-        head += "Transfer-Encoding: chunked\r\n";
-    if (r.gzip_body && r.generate_bytes < 0 && !has_header(r, "Content-Encoding"))
-        head += "Content-Encoding: gzip\r\n";
-    if (!keep && !has_header(r, "Connection"))
-        head += "Connection: close\r\n";
-    if (keep && req.version == "HTTP/1.0" && !has_header(r, "Connection"))
-        head += "Connection: keep-alive\r\n";
-    head += "\r\n";
-    if (!send_all(head))
+    if (!send_all(response_head(req, r, total, keep)))
         return false;
     if (req.method == "HEAD")
         return keep;
-    BodyWriter out(r, [this](const char* d, size_t n) { return send_all(d, n); });
-    if (r.generate_bytes >= 0) {
-        std::string block;
-        for (size_t i = 0; i < kBlock; ++i)
-            block += kLine[i % 64];
-        for (int64_t sent = 0; sent < total; sent += static_cast<int64_t>(kBlock)) {
-            size_t n = static_cast<size_t>(std::min<int64_t>(kBlock, total - sent));
-            if ((sent > 0 && !sleep_ms(sh_, r.pause_ms)) || !out.piece(block.data(), n))
-                return false;
-        }
-    } else {
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            if ((i > 0 && !sleep_ms(sh_, r.pause_ms)) ||
-                !out.piece(pieces[i].data(), pieces[i].size()))
-                return false;
-        }
-    }
-    // A route that closes after N bytes closes even when the body was shorter than N.
-    return out.finish() && keep && r.close_after_bytes < 0;
+    return send_body(r, pieces) && keep;
 }
 
 bool Connection::respond_simple(int code, const std::string& body, bool keep)
@@ -700,46 +721,66 @@ bool parse_count(const std::string& arg, int64_t max, int64_t* out)
     return true;
 }
 
-// Applies one line to the route being described; false with a message in err.
-bool apply_line(const std::string& key, const std::string& arg, Route* r, std::string* err)
+enum class Applied { Done, Failed, NotMine };
+
+Applied fault(std::string* err, const std::string& why)
 {
-    int64_t n = 0;
-    std::string text;
-    if (key == "status") {
-        std::string code = arg.substr(0, arg.find(' '));
-        if (!parse_count(code, 999, &n) || n < 100) {
-            *err = "status needs a code from 100 to 999";
-            return false;
-        }
-        r->status(static_cast<int>(n), code.size() < arg.size() ? arg.substr(code.size() + 1)
-                                                                : "");
-    } else if (key == "header") {
+    *err = why;
+    return Applied::Failed;
+}
+
+// The lines whose argument is text with escapes: header, body, chunk, raw, redirect.
+Applied apply_text_line(const std::string& key, const std::string& arg, Route* r,
+                        std::string* err)
+{
+    std::string text, name;
+    int64_t code = 0;
+    if (key == "header") {
         // Blanks after the colon separate; a value's own edge spaces are written as \s.
         size_t colon = arg.find(':');
-        std::string name;
-        if (colon == std::string::npos || colon == 0) {
-            *err = "header needs NAME: VALUE";
-            return false;
-        }
+        if (colon == std::string::npos || colon == 0)
+            return fault(err, "header needs NAME: VALUE");
         size_t value = arg.find_first_not_of(" \t", colon + 1);
         if (!unescape(arg.substr(0, colon), &name, err) ||
             !unescape(value == std::string::npos ? "" : arg.substr(value), &text, err))
-            return false;
+            return Applied::Failed;
         r->header(name, text);
     } else if (key == "body" || key == "chunk" || key == "raw") {
         if (!unescape(arg, &text, err))
-            return false;
+            return Applied::Failed;
         if (key == "raw")
             r->raw(text);
         else
             r->chunk(text);
+    } else if (key == "redirect") {
+        size_t sp = arg.find(' ');
+        if (sp == std::string::npos || !parse_count(arg.substr(0, sp), 999, &code))
+            return fault(err, "redirect needs CODE LOCATION");
+        if (!unescape(arg.substr(sp + 1), &text, err))
+            return Applied::Failed;
+        r->redirect(static_cast<int>(code), text);
+    } else {
+        return Applied::NotMine;
+    }
+    return Applied::Done;
+}
+
+// The lines whose argument is a number: status, pause, delay, hang, close-after, generate.
+Applied apply_count_line(const std::string& key, const std::string& arg, Route* r,
+                         std::string* err)
+{
+    int64_t n = 0;
+    if (key == "status") {
+        std::string code = arg.substr(0, arg.find(' '));
+        if (!parse_count(code, 999, &n) || n < 100)
+            return fault(err, "status needs a code from 100 to 999");
+        r->status(static_cast<int>(n), code.size() < arg.size() ? arg.substr(code.size() + 1)
+                                                                : "");
     } else if (key == "pause" || key == "delay" || key == "hang") {
         if (key == "hang" && arg.empty())
             n = 60000;
-        else if (!parse_count(arg, INT_MAX, &n)) {
-            *err = key + " needs milliseconds";
-            return false;
-        }
+        else if (!parse_count(arg, INT_MAX, &n))
+            return fault(err, key + " needs milliseconds");
         int ms = static_cast<int>(n);
         if (key == "pause")
             r->pause(ms);
@@ -747,43 +788,41 @@ bool apply_line(const std::string& key, const std::string& arg, Route* r, std::s
             r->delay(ms);
         else
             r->hang(ms);
-    } else if (key == "redirect") {
-        size_t sp = arg.find(' ');
-        if (sp == std::string::npos || !parse_count(arg.substr(0, sp), 999, &n) ||
-            !unescape(arg.substr(sp + 1), &text, err)) {
-            if (err->empty())
-                *err = "redirect needs CODE LOCATION";
-            return false;
-        }
-        r->redirect(static_cast<int>(n), text);
     } else if (key == "close-after" || key == "generate") {
-        if (!parse_count(arg, INT64_MAX, &n)) {
-            *err = key + " needs a byte count";
-            return false;
-        }
+        if (!parse_count(arg, INT64_MAX, &n))
+            return fault(err, key + " needs a byte count");
         if (key == "generate")
             r->generate(n);
         else
             r->close_after(n);
-    } else if (key == "transfer") {
-        if (arg == "length")
-            r->transfer(Transfer::Length);
-        else if (arg == "chunked")
-            r->transfer(Transfer::Chunked);
-        else if (arg == "close")
-            r->transfer(Transfer::Close);
-        else {
-            *err = "transfer is length, chunked or close";
-            return false;
-        }
-    } else if (key == "gzip" && arg.empty()) {
-        r->gzip();
-    } else if (key == "close" && arg.empty()) {
-        r->close();
     } else {
-        *err = "unknown line '" + key + "'";
-        return false;
+        return Applied::NotMine;
     }
+    return Applied::Done;
+}
+
+// Applies one line to the route being described; false with a message in err.
+bool apply_line(const std::string& key, const std::string& arg, Route* r, std::string* err)
+{
+    Applied done = apply_text_line(key, arg, r, err);
+    if (done == Applied::NotMine)
+        done = apply_count_line(key, arg, r, err);
+    if (done != Applied::NotMine)
+        return done == Applied::Done;
+    if (key == "transfer" && arg == "length")
+        r->transfer(Transfer::Length);
+    else if (key == "transfer" && arg == "chunked")
+        r->transfer(Transfer::Chunked);
+    else if (key == "transfer" && arg == "close")
+        r->transfer(Transfer::Close);
+    else if (key == "transfer")
+        return fault(err, "transfer is length, chunked or close") == Applied::Done;
+    else if (key == "gzip" && arg.empty())
+        r->gzip();
+    else if (key == "close" && arg.empty())
+        r->close();
+    else
+        return fault(err, "unknown line '" + key + "'") == Applied::Done;
     return true;
 }
 
