@@ -597,7 +597,7 @@ std::string resolve_file(const std::string& root, const std::string& target)
         return "";
     std::string base = real_root;
     std::free(real_root);
-    std::string full = base + path;
+    std::string full = (base == "/" ? "" : base) + path;
     struct stat st;
     if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         full += "/index.html";
@@ -606,7 +606,8 @@ std::string resolve_file(const std::string& root, const std::string& target)
         return "";
     std::string found = real;
     std::free(real);
-    if (found.compare(0, base.size() + 1, base + "/") != 0)
+    std::string inside = base.back() == '/' ? base : base + "/";
+    if (found.compare(0, inside.size(), inside) != 0)
         return "";
     if (stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return "";
