@@ -3,9 +3,12 @@
 # capturing what the script writes on standard output.
 source [file join $env(PELARO_UI_TESTS) .. host testlib.tcl]
 
+# -match list: the results are equal as lists, so that a long expected list may span lines.
+::tcltest::customMatch list [list apply {{want got} {expr {[list {*}$want] eq [list {*}$got]}}}]
+
 # Pages are served from a folder of the test's working directory, plus the routes given.
 proc serve {pages {routes ""}} {
-    set root [file join [pwd] pages-[pid]]
+    set root [file join [pwd] tmp-[pid]-pages]
     file delete -force $root
     dict for {name html} $pages {
         write_file [file join $root $name] $html
@@ -111,11 +114,63 @@ proc motion {x y} {
 
 # The copy of the logo that a child process needs in its own working directory.
 proc logo_dir {name} {
-    set dir [file join [pwd] $name-[pid]]
+    set dir [file join [pwd] tmp-[pid]-$name]
     file delete -force $dir
     file mkdir $dir
     file copy [file join $::env(PELARO_UI_TESTS) .. .. ui pelaro.gif] $dir
     return $dir
+}
+
+# Every text that passes through the catalog, read where the interface shows it, as a dict from
+# key to texts. The child writes it as its last line.
+set texts_script {
+    proc labels {m} {
+        set got {}
+        for {set i 0} {$i <= [$m index end]} {incr i} {
+            if {[$m type $i] in {command cascade}} {
+                lappend got [$m entrycget $i -label]
+            }
+        }
+        return $got
+    }
+    lassign [labels .m] file about
+    lassign [labels .m.m1] open quit
+    after idle {
+        set ::dialog [list [wm title .dlg] [.dlg.f2.button cget -text] [.dlg.f2.button2 cget -text]]
+        set ::flag 2
+    }
+    open_dialog
+    lassign $dialog open_title jump2 cancel
+    about_dialog
+    lassign [split [.infodlg.f1.f2.text cget -text] \n] version email - copyright - license
+    set page [lmap id [.frame.browser find withtag rendered] {.frame.browser itemcget $id -text}]
+    set loaded $message
+    set address notaurl
+    catch move_to_url
+    set loading [string range $message 0 end-[string length " notaurl"]]
+    puts [list Jump [list [.addressbar.jump cget -text] $jump2] File $file \
+              About [list $about [wm title .infodlg]] Version $version Email $email \
+              Copyright $copyright License $license Open [list $open $open_title] \
+              Cancel $cancel Quit $quit Loading $loading Loaded $loaded about: $page]
+    exit 0
+}
+
+# Runs the child in `dir` and returns its texts, or its failure.
+proc texts {dir} {
+    lassign [run_script -ui -dir $dir $::texts_script about:] status out err
+    if {$status != 0 || $err ne ""} {
+        return "status $status, stderr: $err"
+    }
+    return [lindex [split [string trimright $out \n] \n] end]
+}
+
+set defaults {
+    Jump {Jump Jump} File File About {About About} Version {Pelaro Version 0.5A}
+    Email {Written by the Pelaro developers <pelaro@example.org>}
+    Copyright {Copyright (C) 2026 the Pelaro developers}
+    License {Pelaro is free software under the MIT License.}
+    Open {Open Open} Cancel Cancel Quit Quit Loading Loading Loaded Loaded
+    about: {about: {Pelaro Version 0.5A} {Copyright (C) 2026 the Pelaro developers}}
 }
 
 update
