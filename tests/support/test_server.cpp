@@ -658,6 +658,7 @@ void Connection::serve()
         RecordedRequest req;
         req.connection = number_;
         if (!parse_head(head, &req)) {
+            record(sh_, req);       // a malformed request line is still logged as received
             respond_simple(400, "bad request\n", false);
             return;
         }

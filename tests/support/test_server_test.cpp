@@ -427,6 +427,8 @@ TEST_F(ServerTest, MalformedRequestsGet400)
     };
     for (const char* req : requests)
         EXPECT_EQ(round_trip(server.port(), req).substr(0, 24), "HTTP/1.1 400 Bad Request") << req;
+    ASSERT_EQ(server.requests().size(), 4u);
+    EXPECT_EQ(server.requests()[0].request_line, "NONSENSE");
 }
 
 TEST_F(ServerTest, ChunkedRequestBodyAndContinue)
