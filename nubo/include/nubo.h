@@ -71,7 +71,9 @@ void Nubo_Free_URL(NuboURL* url) NUBO_NOEXCEPT;
 NuboClient* Nubo_Create(const char* protocol, const char* host,
                         int port) NUBO_NOEXCEPT;
 
-/// Releases a client and its connection; NULL is a no-op.
+/// Releases a client; its connection goes back to the shared cache for later clients to the
+/// same host. NULL is a no-op; a client released inside its own handler goes when its
+/// exchange ends.
 void Nubo_Free_Client(NuboClient* client) NUBO_NOEXCEPT;
 
 /// Registers the handler of "status", "header", "data" or "redirect"; 0, or -1 for another
@@ -81,7 +83,8 @@ int Nubo_On(NuboClient* client, const char* event, Nubo_Handler handler) NUBO_NO
 /// Has Nubo_Send_Request follow redirects itself, raising "redirect" for each; 0.
 int Nubo_HTTP_Enable_Redirect(NuboClient* client) NUBO_NOEXCEPT;
 
-/// Sets the request method (the text is copied); 0, or -1 for a NULL argument.
+/// Sets the request method (the text is copied); 0, or -1 for a NULL argument or a method
+/// that is not an HTTP token.
 int Nubo_Set_Method(NuboClient* client, const char* method) NUBO_NOEXCEPT;
 
 /// Sets the request path (the text is copied); 0, or -1 for a NULL argument.
