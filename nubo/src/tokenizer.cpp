@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace nubo {
 
 namespace {
@@ -42,15 +46,23 @@ constexpr Stops make_stops(std::string_view bytes, bool upper)
 }
 
 using namespace std::string_view_literals;
-constexpr Stops kDataStops = make_stops("<&\r\0"sv, false);
-constexpr Stops kRawStops = make_stops("<\r\0"sv, false);
-constexpr Stops kPlainStops = make_stops("\r\0"sv, false);
 constexpr Stops kNameStops = make_stops("\t\n\f />\r\0"sv, true);
 constexpr Stops kAttrNameStops = make_stops("\t\n\f />=\"'<\r\0"sv, true);
-constexpr Stops kDoubleQuotedStops = make_stops("\"&\r\0"sv, false);
-constexpr Stops kSingleQuotedStops = make_stops("'&\r\0"sv, false);
 constexpr Stops kUnquotedStops = make_stops("\t\n\f &>\"'<=`\r\0"sv, false);
-constexpr Stops kCommentStops = make_stops("<-\r\0"sv, false);
+// For the fast lane, which lower-cases names after the scan.
+constexpr Stops kFastNameStops = make_stops("\t\n\f />\r\0"sv, false);
+constexpr Stops kFastAttrNameStops = make_stops("\t\n\f />=\"'<\r\0"sv, false);
+
+bool is_space_byte(unsigned char b)     // tab, LF, FF, space
+{
+    return b == '\t' || b == '\n' || b == '\f' || b == ' ';
+}
+
+void lower_from(std::string* s, size_t from)
+{
+    for (size_t i = from; i < s->size(); ++i)
+        (*s)[i] = lower(static_cast<unsigned char>((*s)[i]));
+}
 
 // Windows-1252's characters for the numeric references 0x80 to 0x9F; 0 keeps the code.
 constexpr uint16_t kC1Replacements[32] = {
@@ -79,6 +91,24 @@ void append_utf8(std::string* out, uint32_t cp)
     }
 }
 
+// The content state that a start tag switches to (in place of a tree builder), or Data.
+State content_state(const std::string& name)
+{
+    auto is = [&name](std::string_view word) { return name == word; };
+    switch (name.size()) {
+    case 3: return is("xmp") ? State::RAWTEXT : State::Data;
+    case 5:
+        return is("title") ? State::RCDATA : is("style") ? State::RAWTEXT : State::Data;
+    case 6:
+        return is("script") ? State::ScriptData : is("iframe") ? State::RAWTEXT : State::Data;
+    case 7: return is("noembed") ? State::RAWTEXT : State::Data;
+    case 8:
+        return is("textarea") ? State::RCDATA : is("noframes") ? State::RAWTEXT : State::Data;
+    case 9: return is("plaintext") ? State::PLAINTEXT : State::Data;
+    default: return State::Data;
+    }
+}
+
 }  // namespace
 
 Tokenizer::Tokenizer(const char* input, size_t length, TokenSink* sink)
@@ -95,7 +125,7 @@ void Tokenizer::set_attribute_text_mode()
 }
 
 // Reads the next input character; CR LF and a lone CR both read as LF.
-int Tokenizer::next()
+[[gnu::always_inline]] inline int Tokenizer::next()
 {
     cur_offset_ = pos_;
     if (pos_ >= len_)
@@ -109,13 +139,35 @@ int Tokenizer::next()
     return b;
 }
 
-// The end of the run of bytes from pos_ on that `stops` lets through unchanged.
-size_t Tokenizer::scan(const bool* stops) const
+// The end of the run of bytes from pos_ on that `stops` lets through unchanged (for the short
+// runs of names and unquoted values).
+[[gnu::always_inline]] inline size_t Tokenizer::scan(const bool* stops) const
 {
     size_t end = pos_;
     while (end < len_ && !stops[static_cast<unsigned char>(in_[end])])
         ++end;
     return end;
+}
+
+// The end of the run of bytes from pos_ on that holds none of a, b, c and d (for text, values
+// and comments, which can be long): sixteen bytes at a time where SSE2 is there.
+[[gnu::always_inline]] inline size_t Tokenizer::scan_until(char a, char b, char c, char d) const
+{
+    size_t i = pos_;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
+    for (; i + 16 <= len_; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, vc), _mm_cmpeq_epi8(x, vd)));
+        if (int mask = _mm_movemask_epi8(hit))
+            return i + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (i < len_ && in_[i] != a && in_[i] != b && in_[i] != c && in_[i] != d)
+        ++i;
+    return i;
 }
 
 void Tokenizer::emit_code_point(uint32_t cp)
@@ -142,16 +194,11 @@ void Tokenizer::emit_tag()
     }
     if (tag_.end)
         return;
-    last_start_tag_ = tag_.name;
-    const std::string& n = tag_.name;
-    if (n == "title" || n == "textarea")
-        state_ = State::RCDATA;
-    else if (n == "style" || n == "xmp" || n == "iframe" || n == "noembed" || n == "noframes")
-        state_ = State::RAWTEXT;
-    else if (n == "script")
-        state_ = State::ScriptData;
-    else if (n == "plaintext")
-        state_ = State::PLAINTEXT;
+    State content = content_state(tag_.name);
+    if (content != State::Data) {
+        state_ = content;
+        last_start_tag_ = tag_.name;    // only the content states look at it
+    }
 }
 
 void Tokenizer::emit_comment()
@@ -193,10 +240,10 @@ void Tokenizer::start_tag(bool end)
     dropping_attribute_ = false;
 }
 
-void Tokenizer::start_attribute()
+void Tokenizer::start_attribute(size_t at)
 {
     if (!has_attribute_) {
-        tag_.raw_begin = cur_offset_;
+        tag_.raw_begin = at;
         has_attribute_ = true;
     }
     dropping_attribute_ = false;
@@ -205,9 +252,9 @@ void Tokenizer::start_attribute()
 }
 
 // Leaving the attribute name state: a name already on the tag drops this attribute.
-void Tokenizer::end_attribute_name()
+void Tokenizer::end_attribute_name(size_t at)
 {
-    tag_.raw_end = cur_offset_;
+    tag_.raw_end = at;
     if (!keep_attributes_)
         return;
     std::vector<Attribute>& attrs = tag_.attributes;
@@ -323,6 +370,156 @@ void Tokenizer::end_tag_name_mismatch(State content)
     reconsume_in(content);
 }
 
+// The fast lane for the common shapes of a tag: after "<" or "</" and an ASCII alpha, a name,
+// attributes with plain names and plain quoted or unquoted values, and ">" or "/>". It walks
+// the same states as run(), for bytes whose handling is plain, and at the first byte that needs
+// more (a character reference, CR, NUL, the end of the input, anything odd) it stops, leaving
+// run() to read that byte in the state it stands in.
+void Tokenizer::fast_tag(size_t i)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in_);
+    auto stop = [this, &i](State state) {
+        state_ = state;
+        pos_ = i;
+    };
+    auto emit_at = [this, &i]() {           // p[i] is ">"
+        pos_ = i + 1;
+        emit_tag();
+    };
+    auto self_closing_at = [this, p, &i]() { return p[i] == '/' && i + 1 < len_ && p[i + 1] == '>'; };
+
+    // tag-name-state
+    pos_ = i;
+    i = scan(kFastNameStops.stop);
+    size_t from = tag_.name.size();
+    tag_.name.append(in_ + pos_, i - pos_);
+    lower_from(&tag_.name, from);
+    if (i >= len_)
+        return stop(State::TagName);
+    if (p[i] == '>')
+        return emit_at();
+    if (self_closing_at()) {
+        tag_.self_closing = true;
+        ++i;
+        return emit_at();
+    }
+    if (!is_space_byte(p[i]))
+        return stop(State::TagName);
+    ++i;
+    for (;;) {
+        // before-attribute-name-state
+        while (i < len_ && is_space_byte(p[i]))
+            ++i;
+        if (i >= len_)
+            return stop(State::BeforeAttributeName);
+        if (p[i] == '>')
+            return emit_at();
+        if (self_closing_at()) {
+            tag_.self_closing = true;
+            ++i;
+            return emit_at();
+        }
+        if (kFastAttrNameStops.stop[p[i]])
+            return stop(State::BeforeAttributeName);
+        start_attribute(i);
+        // attribute-name-state
+        pos_ = i;
+        i = scan(kFastAttrNameStops.stop);
+        if (keep_attributes_) {
+            std::string& name = tag_.attributes.back().name;
+            name.append(in_ + pos_, i - pos_);
+            lower_from(&name, 0);
+        }
+        if (i >= len_ || !(p[i] == '=' || p[i] == '>' || is_space_byte(p[i])))
+            return stop(State::AttributeName);
+        end_attribute_name(i);
+        if (p[i] == '>')
+            return emit_at();
+        if (p[i] != '=') {
+            // after-attribute-name-state
+            while (i < len_ && is_space_byte(p[i]))
+                ++i;
+            if (i >= len_ || p[i] != '=')
+                return stop(State::AfterAttributeName);
+        }
+        tag_.raw_end = ++i;
+        // before-attribute-value-state
+        while (i < len_ && is_space_byte(p[i]))
+            ++i;
+        if (i >= len_)
+            return stop(State::BeforeAttributeValue);
+        if (p[i] == '"' || p[i] == '\'') {
+            // attribute-value-(double-quoted)-state, attribute-value-(single-quoted)-state
+            char quote = static_cast<char>(p[i]);
+            State quoted = quote == '"' ? State::AttributeValueDoubleQuoted
+                                        : State::AttributeValueSingleQuoted;
+            pos_ = i + 1;
+            i = scan_until(quote, '&', '\r', '\0');
+            append_value(std::string_view(in_ + pos_, i - pos_));
+            if (i >= len_ || p[i] != static_cast<unsigned char>(quote))
+                return stop(quoted);
+            tag_.raw_end = ++i;
+            // after-attribute-value-(quoted)-state
+            if (i >= len_)
+                return stop(State::AfterAttributeValueQuoted);
+            if (p[i] == '>')
+                return emit_at();
+            if (self_closing_at()) {
+                tag_.self_closing = true;
+                ++i;
+                return emit_at();
+            }
+            if (!is_space_byte(p[i]))
+                return stop(State::AfterAttributeValueQuoted);
+            ++i;
+            continue;
+        }
+        if (kUnquotedStops.stop[p[i]])
+            return stop(State::BeforeAttributeValue);
+        // attribute-value-(unquoted)-state
+        pos_ = i;
+        i = scan(kUnquotedStops.stop);
+        append_value(std::string_view(in_ + pos_, i - pos_));
+        if (i >= len_ || !(p[i] == '>' || is_space_byte(p[i])))
+            return stop(State::AttributeValueUnquoted);
+        tag_.raw_end = i;
+        if (p[i] == '>')
+            return emit_at();
+        ++i;
+    }
+}
+
+// After a "<" read in the data state at `at` - 1: a start or end tag that begins with an ASCII
+// alpha goes through the fast lane (the tag open and end tag open states, taken at once).
+bool Tokenizer::enter_tag(size_t at)
+{
+    if (at < len_ && is_alpha(static_cast<unsigned char>(in_[at]))) {
+        start_tag(false);
+    } else if (at + 1 < len_ && in_[at] == '/' && is_alpha(static_cast<unsigned char>(in_[at + 1]))) {
+        start_tag(true);
+        ++at;
+    } else {
+        return false;
+    }
+    fast_tag(at);
+    return true;
+}
+
+// The data state's common case at full speed: text up to the next "<", then a tag through the
+// fast lane, again and again, until something needs the state machine.
+void Tokenizer::fast_data()
+{
+    for (;;) {
+        size_t end = scan_until('<', '&', '\r', '\0');
+        emit_text(std::string_view(in_ + pos_, end - pos_));
+        pos_ = end;
+        if (!fast_ || end >= len_ || in_[end] != '<' || !enter_tag(end + 1))
+            return;
+        if (state_ != State::Data || done_)
+            return;
+    }
+}
+
 void Tokenizer::run()
 {
     while (!done_) {
@@ -339,7 +536,8 @@ void Tokenizer::run()
                 return_state_ = State::Data;
                 state_ = State::CharacterReference;
             } else if (c == '<') {                             // U+003C LESS-THAN SIGN (<)
-                state_ = State::TagOpen;
+                if (!fast_ || !enter_tag(pos_))
+                    state_ = State::TagOpen;
             } else if (c == 0) {                               // U+0000 NULL
                 if (nul_replacement_)
                     emit_replacement();
@@ -349,9 +547,7 @@ void Tokenizer::run()
                 emit_eof();
             } else {
                 emit_char(c);
-                size_t end = scan(kDataStops.stop);
-                emit_text(std::string_view(in_ + pos_, end - pos_));
-                pos_ = end;
+                fast_data();
             }
             break;
         case State::RCDATA:                                    // rcdata-state
@@ -366,7 +562,7 @@ void Tokenizer::run()
                 emit_eof();
             } else {
                 emit_char(c);
-                size_t end = scan(kDataStops.stop);
+                size_t end = scan_until('<', '&', '\r', '\0');
                 emit_text(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -382,7 +578,7 @@ void Tokenizer::run()
                 emit_eof();
             } else {
                 emit_char(c);
-                size_t end = scan(kRawStops.stop);
+                size_t end = scan_until('<', '\r', '\0', '\0');
                 emit_text(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -394,7 +590,7 @@ void Tokenizer::run()
                 emit_eof();
             } else {
                 emit_char(c);
-                size_t end = scan(kPlainStops.stop);
+                size_t end = scan_until('\r', '\0', '\0', '\0');
                 emit_text(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -631,20 +827,20 @@ void Tokenizer::run()
             } else if (c == '/' || c == '>' || c == kEof) {    // U+002F SOLIDUS, U+003E, EOF
                 reconsume_in(State::AfterAttributeName);
             } else if (c == '=') {                             // U+003D EQUALS SIGN (=)
-                start_attribute();
+                start_attribute(cur_offset_);
                 append_name(c);
                 state_ = State::AttributeName;
             } else {
-                start_attribute();
+                start_attribute(cur_offset_);
                 reconsume_in(State::AttributeName);
             }
             break;
         case State::AttributeName:                             // attribute-name-state
             if (is_ws(c) || c == '/' || c == '>' || c == kEof) {
-                end_attribute_name();                          // tab, LF, FF, space, /, >, EOF
+                end_attribute_name(cur_offset_);       // tab, LF, FF, space, /, >, EOF
                 reconsume_in(State::AfterAttributeName);
             } else if (c == '=') {                             // U+003D EQUALS SIGN (=)
-                end_attribute_name();
+                end_attribute_name(cur_offset_);
                 tag_.raw_end = pos_;
                 state_ = State::BeforeAttributeValue;
             } else if (c == 0) {                               // U+0000 NULL
@@ -670,7 +866,7 @@ void Tokenizer::run()
             } else if (c == kEof) {
                 eof_in_tag();
             } else {
-                start_attribute();
+                start_attribute(cur_offset_);
                 reconsume_in(State::AttributeName);
             }
             break;
@@ -701,8 +897,7 @@ void Tokenizer::run()
                 eof_in_tag();
             } else {
                 append_value_char(c);
-                size_t end = scan(quote == '"' ? kDoubleQuotedStops.stop
-                                               : kSingleQuotedStops.stop);
+                size_t end = scan_until(static_cast<char>(quote), '&', '\r', '\0');
                 append_value(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -821,7 +1016,7 @@ void Tokenizer::run()
                 emit_eof();
             } else {
                 comment_.push_back(static_cast<char>(c));
-                size_t end = scan(kCommentStops.stop);
+                size_t end = scan_until('<', '-', '\r', '\0');
                 comment_.append(in_ + pos_, end - pos_);
                 pos_ = end;
             }

@@ -143,6 +143,8 @@ public:
     void set_keep_attributes(bool keep) { keep_attributes_ = keep; }
     /// Emits a U+0000 of the data state as U+FFFD, so that a run never holds a NUL.
     void set_nul_as_replacement(bool on) { nul_replacement_ = on; }
+    /// Off, every byte goes through the state machine one at a time (the tests compare both).
+    void set_fast_paths(bool on) { fast_ = on; }
     /// Reads the input as one tag's attribute text: starts before an attribute name, and the
     /// end of the input ends the tag instead of dropping it. The tag is the only token.
     void set_attribute_text_mode();
@@ -154,6 +156,7 @@ private:
     int next();
     void reconsume_in(State state) { state_ = state; reconsume_ = true; }
     size_t scan(const bool* stops) const;
+    size_t scan_until(char a, char b, char c, char d) const;
     void emit_char(int c) { text_.push_back(static_cast<char>(c)); }
     void emit_text(std::string_view s) { text_.append(s.data(), s.size()); }
     void emit_code_point(uint32_t cp);
@@ -165,8 +168,8 @@ private:
     void emit_eof();
     void eof_in_tag();
     void start_tag(bool end);
-    void start_attribute();
-    void end_attribute_name();
+    void start_attribute(size_t at);
+    void end_attribute_name(size_t at);
     void append_name(int c);
     void append_value(std::string_view s);
     void append_value_char(int c);
@@ -178,6 +181,9 @@ private:
     void new_doctype();
     bool lookahead(std::string_view word, bool ignore_case) const;
     void end_tag_name_mismatch(State content);
+    void fast_tag(size_t at);
+    bool enter_tag(size_t at);
+    void fast_data();
 
     const char* in_;
     size_t len_;
@@ -192,6 +198,7 @@ private:
     bool keep_attributes_ = false;
     bool nul_replacement_ = false;
     bool attribute_text_ = false;
+    bool fast_ = true;
     bool dropping_attribute_ = false;   // a duplicate whose value is not kept
     bool has_attribute_ = false;
     uint32_t code_ = 0;         // the character reference code

@@ -1,6 +1,7 @@
 // tests/nubo/tokenizer_conformance.cpp: runs the html5lib tokenizer tests against the tokenizer
-// and compares whole token lists (parse errors are not checked); with --tool, also a share of
-// them through nubo-tokdump. Usage: tokenizer_conformance DIR [--tool PATH]
+// (with and without its fast lanes) and compares whole token lists (parse errors are not
+// checked); with --tool, also a share of them through nubo-tokdump.
+// Usage: tokenizer_conformance DIR [--tool PATH]
 #include "tokenizer.h"
 
 #include <algorithm>
@@ -391,11 +392,12 @@ struct Case {
     std::vector<Value> want;
 };
 
-std::vector<Value> run_direct(const Case& c)
+std::vector<Value> run_direct(const Case& c, bool fast)
 {
     CollectSink sink;
     nubo::Tokenizer tokenizer(c.input.data(), c.input.size(), &sink);
     tokenizer.set_keep_attributes(true);
+    tokenizer.set_fast_paths(fast);
     nubo::State state;
     if (nubo::state_from_name(c.state_name, &state))
         tokenizer.set_state(state);
@@ -509,15 +511,18 @@ int main(int argc, char** argv)
         int file_passed = 0, file_failed = 0;
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
-            std::vector<Value> got = run_direct(c);
-            if (got == c.want) {
+            // The state machine alone, and with its fast lanes: both must give the tokens.
+            std::vector<Value> slow = run_direct(c, false), fast = run_direct(c, true);
+            if (slow == c.want && fast == c.want) {
                 ++file_passed;
             } else {
                 ++file_failed;
-                std::printf("FAIL %s #%zu %s (%s)\n  input: %s\n  want:  %s\n  got:   %s\n",
+                std::printf("FAIL %s #%zu %s (%s)\n  input: %s\n  want:  %s\n  got:   %s\n"
+                            "  fast:  %s\n",
                             file.filename().c_str(), i, c.description.c_str(),
                             c.state_name.c_str(), show(string_value(c.input)).c_str(),
-                            show_list(c.want).c_str(), show_list(got).c_str());
+                            show_list(c.want).c_str(), show_list(slow).c_str(),
+                            show_list(fast).c_str());
             }
             // Every 50th case (all of a small file) also goes through the tool.
             if (!tool.empty() && (cases.size() < 100 || i % 50 == 0)) {

@@ -1,0 +1,143 @@
+// bench/tokenizer_bench.cpp: Nubo_Tag_Parse's throughput on each page of the corpus, beside
+// libxml2's HTML parser in SAX mode (callbacks, no tree) and gumbo, on the same bytes.
+// Usage: tokenizer_bench CORPUS_DIR. Exits 1 when a page misses 10x libxml2 or 40x gumbo.
+#include <gumbo.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "nubo.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kMinSeconds = 0.5;     // per parser and page: repeat until this much time,
+constexpr int kMinRuns = 3;             // and at least this many runs; the best run counts
+constexpr double kLibxml2Target = 10;
+constexpr double kGumboTarget = 40;
+
+// Counters the callbacks feed, so that no parser's work can be optimised away.
+size_t tags, text_bytes;
+
+void count_tag(const char* name, const char*)
+{
+    tags += name[0] != 0;
+}
+
+void count_text(const char* text)
+{
+    text_bytes += text[0] != 0;
+}
+
+void sax_start(void*, const xmlChar* name, const xmlChar**)
+{
+    tags += name[0] != 0;
+}
+
+void sax_end(void*, const xmlChar* name)
+{
+    tags += name[0] != 0;
+}
+
+void sax_characters(void*, const xmlChar*, int len)
+{
+    text_bytes += len > 0;
+}
+
+void run_nubo(const std::string& page)
+{
+    Nubo_Tag_Parse(page.data(), page.size(), count_tag, count_text);
+}
+
+void run_libxml2(const std::string& page)
+{
+    htmlSAXHandler sax = {};
+    sax.startElement = sax_start;
+    sax.endElement = sax_end;
+    sax.characters = sax_characters;
+    sax.ignorableWhitespace = sax_characters;
+    sax.cdataBlock = sax_characters;
+    htmlParserCtxtPtr ctxt =
+        htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+    if (!ctxt)
+        return;
+    htmlCtxtUseOptions(ctxt, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    htmlParseChunk(ctxt, page.data(), static_cast<int>(page.size()), 1);
+    htmlFreeParserCtxt(ctxt);
+}
+
+void run_gumbo(const std::string& page)
+{
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    tags += out->root != nullptr;
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+}
+
+// The best throughput of repeated runs, in MB/s (10^6 bytes per second).
+double measure(void (*run)(const std::string&), const std::string& page)
+{
+    double best = 1e30, total = 0;
+    for (int i = 0; i < kMinRuns || total < kMinSeconds; ++i) {
+        auto start = Clock::now();
+        run(page);
+        double s = std::chrono::duration<double>(Clock::now() - start).count();
+        best = std::min(best, s);
+        total += s;
+    }
+    return page.size() / best / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+        return 2;
+    }
+    std::vector<std::filesystem::path> pages;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec))
+        if (entry.path().extension() == ".html")
+            pages.push_back(entry.path());
+    std::sort(pages.begin(), pages.end());
+    if (ec || pages.empty()) {
+        std::fprintf(stderr, "tokenizer_bench: no .html pages in %s\n", argv[1]);
+        return 2;
+    }
+    xmlInitParser();
+
+    std::printf("%-28s %9s %10s %10s %10s %9s %9s\n", "page", "bytes", "nubo MB/s",
+                "libxml2", "gumbo", "x libxml2", "x gumbo");
+    int missed = 0;
+    double worst_libxml2 = 1e30, worst_gumbo = 1e30;
+    for (const auto& path : pages) {
+        std::ifstream in(path, std::ios::binary);
+        std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        double nubo = measure(run_nubo, page);
+        double libxml2 = measure(run_libxml2, page);
+        double gumbo = measure(run_gumbo, page);
+        double r_libxml2 = nubo / libxml2, r_gumbo = nubo / gumbo;
+        bool ok = r_libxml2 >= kLibxml2Target && r_gumbo >= kGumboTarget;
+        missed += !ok;
+        worst_libxml2 = std::min(worst_libxml2, r_libxml2);
+        worst_gumbo = std::min(worst_gumbo, r_gumbo);
+        std::printf("%-28s %9zu %10.1f %10.1f %10.1f %8.1fx %8.1fx%s\n",
+                    path.filename().c_str(), page.size(), nubo, libxml2, gumbo, r_libxml2,
+                    r_gumbo, ok ? "" : "  below target");
+    }
+    std::printf("worst ratios: %.1fx libxml2 (target %.0fx), %.1fx gumbo (target %.0fx); "
+                "%d of %zu pages below target\n",
+                worst_libxml2, kLibxml2Target, worst_gumbo, kGumboTarget, missed, pages.size());
+    std::fprintf(stderr, "(%zu tags, %zu runs counted)\n", tags, text_bytes);
+    xmlCleanupParser();
+    return missed ? 1 : 0;
+}
