@@ -49,6 +49,7 @@ struct Walk {
     const char* bytes;              // the body being tokenized
     char* owned;                    // that body, once the fetch state let go of it
     Walk* outer;
+    Tcl_Obj* tag_names[128];        // values of tagname met so far, by a hash of the name
 };
 Walk* walk = nullptr;
 
@@ -302,11 +303,45 @@ int tcl_nubo_parsed_path(ClientData, Tcl_Interp* interp, int, const char*[])
     return done(interp, nubo_parsed_path ? nubo_parsed_path : "");
 }
 
+// The names of the callback variables, made once: setting through them spares a name object
+// per variable and token.
+struct Names {
+    Tcl_Obj* tagname;
+    Tcl_Obj* tagattr;
+    Tcl_Obj* data;
+    Tcl_Obj* empty;                 // the value of tagattr for a tag without attribute text
+};
+Names names;
+
+Tcl_Obj* kept(const char* text)
+{
+    Tcl_Obj* obj = Tcl_NewStringObj(text, -1);
+    Tcl_IncrRefCount(obj);
+    return obj;
+}
+
+// The value of tagname for `name`. A page uses few distinct tag names, so the walk keeps one
+// object per name (copy-on-write, as every Tcl value) instead of a new one per tag.
+Tcl_Obj* tag_name_value(const char* name)
+{
+    unsigned hash = 2166136261u;    // FNV-1a
+    for (const char* p = name; *p; ++p)
+        hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    Tcl_Obj*& slot = walk->tag_names[hash % (sizeof walk->tag_names / sizeof(Tcl_Obj*))];
+    if (slot && std::strcmp(Tcl_GetString(slot), name) == 0)
+        return slot;
+    if (slot)
+        Tcl_DecrRefCount(slot);
+    slot = kept(name);
+    return slot;
+}
+
 // Hands one token's variables to a script and evaluates it in the walk's frame.
 void tagfunc(const char* name, const char* attributes)
 {
-    Tcl_SetVar2(interp, "tagname", nullptr, name, 0);
-    Tcl_SetVar2(interp, "tagattr", nullptr, attributes ? attributes : "", 0);
+    Tcl_ObjSetVar2(interp, names.tagname, nullptr, tag_name_value(name), 0);
+    Tcl_ObjSetVar2(interp, names.tagattr, nullptr,
+                   attributes && *attributes ? Tcl_NewStringObj(attributes, -1) : names.empty, 0);
     report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
     Tcl_UnsetVar2(interp, "tagattr", nullptr, 0);
     Tcl_UnsetVar2(interp, "tagname", nullptr, 0);
@@ -333,9 +368,7 @@ void textfunc(const char* text)
     Tcl_InvalidateStringRep(value);
     value->bytes = out;
     value->length = static_cast<int>(len);
-    Tcl_IncrRefCount(value);
-    Tcl_SetVar2Ex(interp, "data", nullptr, value, 0);
-    Tcl_DecrRefCount(value);
+    Tcl_ObjSetVar2(interp, names.data, nullptr, value, 0);
     report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
     Tcl_UnsetVar2(interp, "data", nullptr, 0);
 }
@@ -344,15 +377,18 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
 {
     if (argc != 3)
         return fail(interp, "argument error");
-    Walk here{Tcl_NewStringObj(argv[1], -1), Tcl_NewStringObj(argv[2], -1), data, nullptr,
-              walk};
-    Tcl_IncrRefCount(here.tag_script);      // compiled on first use, then reused per token
-    Tcl_IncrRefCount(here.text_script);
+    if (!names.tagname)
+        names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept("")};
+    // The scripts are compiled on first use and the compiled form serves every token.
+    Walk here{kept(argv[1]), kept(argv[2]), data, nullptr, walk, {}};
     walk = &here;
     Nubo_Tag_Parse(data, datalen, tagfunc, textfunc);
     walk = here.outer;
     Tcl_DecrRefCount(here.tag_script);
     Tcl_DecrRefCount(here.text_script);
+    for (Tcl_Obj* value : here.tag_names)
+        if (value)
+            Tcl_DecrRefCount(value);
     if (here.owned)
         Tcl_Free(here.owned);
     return done(interp, "0");
