@@ -2,6 +2,7 @@
 // The string helpers live in i18nutil; the heap is reached only through parlo::allocate.
 #include "parlo.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -27,14 +28,37 @@ constexpr std::uint64_t kRecordMinSize = 2 * kLengthSize;
 using CatalogPtr = std::unique_ptr<i18n, void (*)(i18n*)>;
 using StringPtr = std::unique_ptr<char, void (*)(void*)>;
 
-// The handle given out is the first member of a Catalog, so the two pointers convert. The key
-// lengths let a lookup skip most stored keys without touching their bytes.
+// The handle given out is the first member of a Catalog, so the two pointers convert. A lookup
+// scans one byte per key, a hash of the key's first eight bytes, and looks further only where
+// that byte matches: at the head as one number, then at the rest of the key.
 struct Catalog {
     i18n pub;
-    std::size_t* key_lengths;   // strlen of index[i], for every slot before the NULL one
+    unsigned char* key_tags;    // head_tag(key_head(index[i])), for every slot before the NULL one
+    std::uint64_t* key_heads;   // key_head(index[i]), likewise
+    std::size_t entries;        // the position of the NULL slot
 };
 static_assert(std::is_standard_layout<Catalog>::value, "Catalog must start with its i18n");
 static_assert(offsetof(Catalog, pub) == 0, "Catalog must start with its i18n");
+
+constexpr std::size_t kHeadSize = 8;
+
+// The bytes of `s` up to its NUL or its 8th byte, the first in the lowest position, zeros
+// after. The top byte is zero exactly when the string is shorter than 8 bytes, and then the
+// head is the whole string.
+std::uint64_t key_head(const char* s)
+{
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < kHeadSize && s[i]; ++i)
+        head |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+    return head;
+}
+
+// One byte that mixes all eight bytes of a head (Fibonacci hashing: the top byte of the
+// product with 2^64 divided by the golden ratio).
+unsigned char head_tag(std::uint64_t head)
+{
+    return static_cast<unsigned char>((head * 0x9E3779B97F4A7C15ULL) >> 56);
+}
 
 Catalog* as_catalog(i18n* cat)
 {
@@ -114,29 +138,93 @@ bool read_bytes(std::FILE* fp, void* buf, std::size_t n)
     return std::fread(buf, 1, n, fp) == n;
 }
 
+std::uint64_t little_endian(const unsigned char* b)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | b[i];                        // least significant byte first
+    return v;
+}
+
 bool read_u64(std::FILE* fp, std::uint64_t* value)
 {
     unsigned char b[8];
     if (!read_bytes(fp, b, sizeof b))
         return false;
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | b[i];                        // least significant byte first
-    *value = v;
+    *value = little_endian(b);
     return true;
 }
 
-// Reads one length-prefixed string into a new NUL-terminated block. `room` is what is left
-// before the trailer; a length that does not fit there rejects the file before any allocation.
-char* read_string(std::FILE* fp, std::uint64_t* room, const char** why)
+// Reads the records area, which ends at the trailer, through one buffer, so that the many
+// short fields of a catalog cost a memcpy each rather than a stdio call.
+class RecordReader {
+public:
+    RecordReader(std::FILE* fp, std::uint64_t area) : fp_(fp), unread_(area) {}
+    ~RecordReader() { std::free(buf_); }
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
+
+    bool init()
+    {
+        cap_ = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, unread_ + 1));
+        buf_ = static_cast<char*>(parlo::allocate(cap_));
+        return buf_ != nullptr;
+    }
+    std::uint64_t left() const { return (len_ - pos_) + unread_; }   // bytes before the trailer
+
+    // Copies the next `n` bytes, n <= left(); false when the file gives fewer.
+    bool take(void* dst, std::uint64_t n)
+    {
+        char* out = static_cast<char*>(dst);
+        while (n > 0) {
+            if (pos_ == len_ && !refill())
+                return false;
+            std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, len_ - pos_));
+            std::memcpy(out, buf_ + pos_, k);
+            pos_ += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    bool refill()
+    {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(cap_, unread_));
+        if (want == 0 || !read_bytes(fp_, buf_, want))
+            return false;
+        unread_ -= want;
+        pos_ = 0;
+        len_ = want;
+        return true;
+    }
+
+    std::FILE* fp_;
+    std::uint64_t unread_;          // records area not yet in the buffer
+    char* buf_ = nullptr;
+    std::size_t cap_ = 0;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+};
+
+// Reads one length-prefixed string into a new NUL-terminated block. A length that does not
+// fit before the trailer rejects the file before anything is allocated for it.
+char* read_string(RecordReader* in, const char** why)
 {
-    std::uint64_t len;
-    if (*room < kLengthSize || !read_u64(fp, &len)) {
+    unsigned char b[kLengthSize];
+    if (in->left() < kLengthSize) {
         reject(why, "a record runs past the trailer");
         return nullptr;
     }
-    *room -= kLengthSize;
-    if (len > *room || len >= SIZE_MAX) {
+    if (!in->take(b, kLengthSize)) {
+        reject(why, "the file cannot be read");
+        return nullptr;
+    }
+    std::uint64_t len = little_endian(b);
+    if (len > in->left() || len >= SIZE_MAX) {
         reject(why, "a record runs past the trailer");
         return nullptr;
     }
@@ -145,17 +233,16 @@ char* read_string(std::FILE* fp, std::uint64_t* room, const char** why)
         reject(why, "out of memory");
         return nullptr;
     }
-    if (!read_bytes(fp, s.get(), static_cast<std::size_t>(len))) {
+    if (!in->take(s.get(), len)) {
         reject(why, "the file cannot be read");
         return nullptr;
     }
     s.get()[len] = '\0';
-    *room -= len;
     return s.release();
 }
 
 // Checks the signature and the version, then finds the file's size and its entry count.
-bool read_frame(std::FILE* fp, std::uint64_t* entries, std::uint64_t* room, const char** why)
+bool read_frame(std::FILE* fp, std::uint64_t* entries, std::uint64_t* area, const char** why)
 {
     unsigned char head[sizeof kSignature + sizeof kVersion];
     if (!read_bytes(fp, head, sizeof kSignature)
@@ -174,13 +261,13 @@ bool read_frame(std::FILE* fp, std::uint64_t* entries, std::uint64_t* room, cons
     if (std::fseek(fp, size - static_cast<long>(kTrailerSize), SEEK_SET) != 0
         || !read_u64(fp, entries) || std::fseek(fp, kHeaderSize, SEEK_SET) != 0)
         return reject(why, "the file cannot be read");
-    *room = static_cast<std::uint64_t>(size) - kHeaderSize - kTrailerSize;
-    if (*entries > *room / kRecordMinSize)
+    *area = static_cast<std::uint64_t>(size) - kHeaderSize - kTrailerSize;
+    if (*entries > *area / kRecordMinSize)
         return reject(why, "the entry count is larger than the records the file can hold");
     return true;
 }
 
-// Allocates the two string arrays and the key lengths for `entries` records, slot 0 NULL.
+// Allocates the two string arrays and the key summaries for `entries` records, slot 0 NULL.
 bool make_arrays(Catalog* cat, std::uint64_t entries, const char** why)
 {
     if (entries >= SIZE_MAX / sizeof(char*))
@@ -195,8 +282,10 @@ bool make_arrays(Catalog* cat, std::uint64_t entries, const char** why)
     if (!cat->pub.index)
         return reject(why, "out of memory");
     cat->pub.index[0] = nullptr;
-    cat->key_lengths = static_cast<std::size_t*>(parlo::allocate(slots * sizeof(std::size_t)));
-    if (!cat->key_lengths)
+    cat->key_tags = static_cast<unsigned char*>(parlo::allocate(slots));
+    cat->key_heads = cat->key_tags ? static_cast<std::uint64_t*>(
+                         parlo::allocate(slots * sizeof(std::uint64_t))) : nullptr;
+    if (!cat->key_heads)
         return reject(why, "out of memory");
     return true;
 }
@@ -227,23 +316,28 @@ bool load_entries(i18n* handle, const char** why) noexcept
 {
     Catalog* cat = as_catalog(handle);
     std::uint64_t entries = 0;
-    std::uint64_t room = 0;
-    if (!read_frame(handle->fp, &entries, &room, why) || !make_arrays(cat, entries, why))
+    std::uint64_t area = 0;
+    if (!read_frame(handle->fp, &entries, &area, why) || !make_arrays(cat, entries, why))
         return false;
+    RecordReader in(handle->fp, area);
+    if (!in.init())
+        return reject(why, "out of memory");
     // Both arrays stay closed by a NULL slot after every record, so a failure half-way
     // leaves a handle that parlo_free can release whole.
     for (std::uint64_t i = 0; i < entries; ++i) {
-        StringPtr key(read_string(handle->fp, &room, why), std::free);
+        StringPtr key(read_string(&in, why), std::free);
         if (!key)
             return false;
-        StringPtr value(read_string(handle->fp, &room, why), std::free);
+        StringPtr value(read_string(&in, why), std::free);
         if (!value)
             return false;
-        cat->key_lengths[i] = std::strlen(key.get());
+        cat->key_heads[i] = key_head(key.get());
+        cat->key_tags[i] = head_tag(cat->key_heads[i]);
         handle->index[i] = key.release();
         handle->handles[i] = value.release();
         handle->index[i + 1] = nullptr;
         handle->handles[i + 1] = nullptr;
+        cat->entries = static_cast<std::size_t>(i) + 1;
     }
     return true;
 }
@@ -264,14 +358,22 @@ extern "C" const char* parlo_get(i18n* i18n, const char* key, const char* fallba
 {
     if (!i18n || !i18n->handles || !i18n->index || !key)
         return fallback;
-    const std::size_t* lengths = as_catalog(i18n)->key_lengths;
-    std::size_t len = std::strlen(key);
-    char* const* index = i18n->index;
-    for (std::size_t i = 0; index[i]; ++i) {
-        if (lengths[i] == len && std::memcmp(index[i], key, len) == 0)
-            return i18n->handles[i];    // the first match in file order, never a copy
+    const Catalog* cat = as_catalog(i18n);
+    const std::uint64_t head = key_head(key);
+    const bool longer = (head >> 56) != 0;          // the key goes on after its head
+    const unsigned char* tags = cat->key_tags;
+    const unsigned char* end = tags + cat->entries;
+    // A linear scan in file order: memchr finds the next key with the same tag, which is a
+    // match if its head and, for a longer key, its tail are equal too.
+    for (const unsigned char* p = tags;; ++p) {
+        p = static_cast<const unsigned char*>(std::memchr(p, head_tag(head), end - p));
+        if (!p)
+            return fallback;
+        std::size_t i = static_cast<std::size_t>(p - tags);
+        if (cat->key_heads[i] == head
+            && (!longer || std::strcmp(i18n->index[i] + kHeadSize, key + kHeadSize) == 0))
+            return i18n->handles[i];                // the stored value itself, never a copy
     }
-    return fallback;
 }
 
 extern "C" void parlo_free(i18n* i18n) noexcept
@@ -282,6 +384,7 @@ extern "C" void parlo_free(i18n* i18n) noexcept
         std::fclose(i18n->fp);
     free_strings(i18n->handles);
     free_strings(i18n->index);
-    std::free(as_catalog(i18n)->key_lengths);
+    std::free(as_catalog(i18n)->key_heads);
+    std::free(as_catalog(i18n)->key_tags);
     std::free(as_catalog(i18n));
 }

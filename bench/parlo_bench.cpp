@@ -1,0 +1,271 @@
+// bench/parlo_bench.cpp: parlo's open and lookup beside glibc's catgets (a gencat catalog) and
+// gettext's dgettext (a msgfmt catalog), built from one PO file per size in the same run.
+// Usage: parlo_bench PATH/TO/parlo-mkcat
+#include <libintl.h>
+#include <nl_types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parlo.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+constexpr int kRuns = 7;                 // timed runs per figure; the best one is reported
+constexpr int kOpenSamples = 25;         // opens per library and size
+constexpr double kRunSeconds = 0.04;     // lower bound on one timed lookup run
+
+template <typename T>
+void keep(T const& value)
+{
+    asm volatile("" : : "r,m"(value) : "memory");
+}
+
+// The browser's own keys, in the order its interface first asks for them.
+Entries browser_entries()
+{
+    return {{"Jump", "Springen"}, {"File", "Datei"}, {"About", "\xc3\x9c" "ber"},
+            {"Version", "Pelaro-Version"}, {"Email", "Geschrieben von der Pelaro-Gruppe"},
+            {"Copyright", "Copyright 2026 die Pelaro-Autoren"},
+            {"License", "Verteilt unter der MIT-Lizenz"}, {"Open", "\xc3\x96" "ffnen"},
+            {"Cancel", "Abbrechen"}, {"Quit", "Beenden"}, {"Loading", "Lade"},
+            {"about_html_start", "<html><head></head><body><h1>about:</h1><hr>Pelaro-Version "},
+            {"about_html_end", "<br>Copyright 2026 die Pelaro-Autoren</body></html>"},
+            {"Loaded", "Geladen"}};
+}
+
+// Made-up interface keys of 5 to 30 bytes, all different, with values of similar length.
+Entries generated_entries(int n)
+{
+    Entries out;
+    unsigned state = 12345;
+    for (int i = 0; i < n; ++i) {
+        std::string key;
+        state = state * 1103515245u + 12345u;
+        int len = 3 + static_cast<int>((state >> 16) % 22);
+        for (int k = 0; k < len; ++k) {
+            state = state * 1103515245u + 12345u;
+            key += static_cast<char>('a' + (state >> 16) % 26);
+        }
+        key += "_" + std::to_string(i);
+        out.emplace_back(key, "Wert " + key);
+    }
+    return out;
+}
+
+bool run(const std::string& cmd)
+{
+    if (std::system(cmd.c_str()) == 0)
+        return true;
+    std::fprintf(stderr, "parlo_bench: failed: %s\n", cmd.c_str());
+    return false;
+}
+
+struct Peers {
+    std::string parlo_name;      // catalog name for parlo_open, found through NLSPATH
+    std::string catgets_path;    // gencat catalog
+    std::string domain;          // text domain bound to the bench folder
+    std::size_t parlo_bytes, catgets_bytes, gettext_bytes;
+};
+
+// Writes one PO file and makes the three catalogs from it (gettext's once per open sample,
+// since a text domain is loaded only once per process).
+bool make_catalogs(const std::string& dir, const std::string& mkcat, const Entries& entries,
+                   Peers* p)
+{
+    std::string tag = std::to_string(entries.size());
+    std::string po = dir + "/bench" + tag + ".po";
+    std::ofstream out(po);
+    out << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+    for (const auto& e : entries)
+        out << "\nmsgid \"" << e.first << "\"\nmsgstr \"" << e.second << "\"\n";
+    out.close();
+    std::ofstream msg(dir + "/bench" + tag + ".msg");
+    msg << "$set 1\n";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        msg << i + 1 << " " << entries[i].second << "\n";
+    msg.close();
+    p->parlo_name = "bench" + tag;
+    p->catgets_path = dir + "/bench" + tag + ".cat";
+    p->domain = "bench" + tag;
+    std::string mo_dir = dir + "/C.UTF-8/LC_MESSAGES/";
+    if (!run("'" + mkcat + "' '" + po + "' '" + dir + "/" + p->parlo_name + ".18c'")
+        || !run("gencat '" + p->catgets_path + "' '" + dir + "/bench" + tag + ".msg'")
+        || !run("mkdir -p '" + mo_dir + "' && msgfmt -o '" + mo_dir + p->domain + ".mo' '"
+                + po + "'"))
+        return false;
+    for (int k = 0; k < kOpenSamples; ++k) {
+        std::filesystem::create_hard_link(mo_dir + p->domain + ".mo",
+                                          mo_dir + p->domain + "_" + std::to_string(k) + ".mo");
+        bindtextdomain((p->domain + "_" + std::to_string(k)).c_str(), dir.c_str());
+    }
+    bindtextdomain(p->domain.c_str(), dir.c_str());
+    p->parlo_bytes = std::filesystem::file_size(dir + "/" + p->parlo_name + ".18c");
+    p->catgets_bytes = std::filesystem::file_size(p->catgets_path);
+    p->gettext_bytes = std::filesystem::file_size(mo_dir + p->domain + ".mo");
+    return true;
+}
+
+struct Figure {
+    double best;
+    double mean;
+};
+
+// Times `op` over runs of at least kRunSeconds; nanoseconds per call.
+template <typename Op>
+Figure time_lookup(Op op)
+{
+    long iters = 1;
+    for (;;) {                                   // find a count that fills one run
+        auto t0 = Clock::now();
+        for (long i = 0; i < iters; ++i)
+            keep(op());
+        if (std::chrono::duration<double>(Clock::now() - t0).count() > kRunSeconds / 4)
+            break;
+        iters *= 4;
+    }
+    iters *= 4;
+    Figure f{1e300, 0};
+    for (int r = 0; r < kRuns; ++r) {
+        auto t0 = Clock::now();
+        for (long i = 0; i < iters; ++i)
+            keep(op());
+        double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / iters;
+        f.best = std::min(f.best, ns);
+        f.mean += ns / kRuns;
+    }
+    return f;
+}
+
+// Times kOpenSamples opens, each from nothing to the first answer; microseconds.
+template <typename Open>
+Figure time_open(Open open)
+{
+    Figure f{1e300, 0};
+    for (int k = 0; k < kOpenSamples; ++k) {
+        auto t0 = Clock::now();
+        open(k);
+        double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        f.best = std::min(f.best, us);
+        f.mean += us / kOpenSamples;
+    }
+    return f;
+}
+
+void print_row(const char* what, const char* unit, Figure parlo, Figure cat, Figure gt)
+{
+    std::printf("  %-22s %10.2f %10.2f %10.2f %s   %8.2f %8.2f\n", what, parlo.best, cat.best,
+                gt.best, unit, parlo.best / cat.best, parlo.best / gt.best);
+    std::printf("  %-22s %10.2f %10.2f %10.2f %s\n", "  (mean of runs)", parlo.mean, cat.mean,
+                gt.mean, unit);
+}
+
+bool bench_size(const std::string& dir, const std::string& mkcat, const Entries& entries)
+{
+    Peers p;
+    if (!make_catalogs(dir, mkcat, entries, &p))
+        return false;
+    const std::size_t mid = entries.size() / 2;
+    const std::string hit_key = entries[mid].first;
+    const std::string& hit_value = entries[mid].second;
+    const std::string miss_key = "Missing_entry";
+    const int hit_msg = static_cast<int>(mid) + 1;
+    const int miss_msg = static_cast<int>(entries.size()) + 1;
+    const char* fallback = "fallback";
+
+    setenv("NLSPATH", (dir + "/%N").c_str(), 1);
+    i18n* cat = parlo_open(p.parlo_name.c_str());
+    nl_catd catd = catopen(p.catgets_path.c_str(), NL_CAT_LOCALE);
+    const char* domain = p.domain.c_str();
+    // Each peer must really answer with the translation, and with the fallback on a miss.
+    if (!cat || catd == reinterpret_cast<nl_catd>(-1)
+        || hit_value != parlo_get(cat, hit_key.c_str(), fallback)
+        || hit_value != catgets(catd, 1, hit_msg, fallback)
+        || hit_value != dgettext(domain, hit_key.c_str())
+        || parlo_get(cat, miss_key.c_str(), fallback) != fallback
+        || catgets(catd, 1, miss_msg, fallback) != fallback
+        || dgettext(domain, miss_key.c_str()) != miss_key.c_str()) {
+        std::fprintf(stderr, "parlo_bench: a peer does not translate the %zu-entry catalog\n",
+                     entries.size());
+        return false;
+    }
+
+    Figure open_parlo = time_open([&](int) {
+        i18n* c = parlo_open(p.parlo_name.c_str());
+        keep(parlo_get(c, hit_key.c_str(), fallback));
+        parlo_free(c);
+    });
+    Figure open_cat = time_open([&](int) {
+        nl_catd c = catopen(p.catgets_path.c_str(), NL_CAT_LOCALE);
+        keep(catgets(c, 1, hit_msg, fallback));
+        catclose(c);
+    });
+    Figure open_gt = time_open([&](int k) {
+        keep(dgettext((p.domain + "_" + std::to_string(k)).c_str(), hit_key.c_str()));
+    });
+    const char* hit = hit_key.c_str();
+    const char* miss = miss_key.c_str();
+    Figure hit_parlo = time_lookup([&] { return parlo_get(cat, hit, fallback); });
+    Figure hit_cat = time_lookup([&] { return catgets(catd, 1, hit_msg, fallback); });
+    Figure hit_gt = time_lookup([&] { return dgettext(domain, hit); });
+    Figure miss_parlo = time_lookup([&] { return parlo_get(cat, miss, fallback); });
+    Figure miss_cat = time_lookup([&] { return catgets(catd, 1, miss_msg, fallback); });
+    Figure miss_gt = time_lookup([&] { return dgettext(domain, miss); });
+
+    std::printf("\n%zu entries (files: .18c %zu B, gencat %zu B, .mo %zu B); hit \"%s\" (entry "
+                "%zu), miss \"%s\"\n", entries.size(), p.parlo_bytes, p.catgets_bytes,
+                p.gettext_bytes, hit, mid + 1, miss);
+    std::printf("  %-22s %10s %10s %10s      %8s %8s\n", "best of runs", "parlo", "catgets",
+                "dgettext", "/catgets", "/dgettext");
+    print_row("open + first lookup", "us", open_parlo, open_cat, open_gt);
+    print_row("hit in the middle", "ns", hit_parlo, hit_cat, hit_gt);
+    print_row("miss", "ns", miss_parlo, miss_cat, miss_gt);
+    if (entries.size() == 14) {
+        bool met = hit_parlo.best <= 2 * hit_cat.best && hit_parlo.best < hit_gt.best;
+        std::printf("  target at 14 entries, hit <= 2 x catgets and < dgettext: %s\n",
+                    met ? "met" : "NOT met");
+    }
+    parlo_free(cat);
+    catclose(catd);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: parlo_bench PATH/TO/parlo-mkcat\n");
+        return 2;
+    }
+    if (!std::setlocale(LC_ALL, "C.UTF-8")) {
+        std::fprintf(stderr, "parlo_bench: the C.UTF-8 locale is missing; gettext would not "
+                             "translate\n");
+        return 1;
+    }
+    char tmpl[] = "/tmp/parlo-bench-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    std::string dir = tmpl;
+    std::printf("parlo: open (parlo_open reads and copies every entry; catopen and gettext map "
+                "their file) and lookup, beside glibc catgets and gettext dgettext\n");
+    bool ok = bench_size(dir, argv[1], browser_entries())
+              && bench_size(dir, argv[1], generated_entries(1000))
+              && bench_size(dir, argv[1], generated_entries(100000));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return ok ? 0 : 1;
+}
