@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# tests/parlo/install_test.sh: installs the parlo component into a fresh prefix, then builds
+# and runs the C client against what was installed, found through parlo.pc.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR CATALOG_FOLDER
+set -u
+build=$1; src=$2; catalogs=$3
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/parlo-install-XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+passed=0; failed=0
+check() {   # check WHAT COMMAND...
+    local what=$1; shift
+    if "$@" >"$prefix/log" 2>&1; then passed=$((passed + 1)); else
+        failed=$((failed + 1)); echo "FAIL: $what"; sed 's/^/    /' "$prefix/log"; fi
+}
+check "cmake --install of the parlo component" \
+    cmake --install "$build" --prefix "$prefix/usr" --component parlo
+for f in include/parlo.h include/i18nutil.h bin/parlo-mkcat lib/pkgconfig/parlo.pc; do
+    check "installed $f" test -e "$prefix/usr/$f"
+done
+check "the library answers to its soname" test -e "$prefix/usr/lib/libparlo.so.0"
+export PKG_CONFIG_PATH="$prefix/usr/lib/pkgconfig"
+check "parlo.pc names the installed prefix" \
+    bash -c '[ "$(pkg-config --variable=prefix parlo)" = "$0" ]' "$prefix/usr"
+check "a C program builds with pkg-config" \
+    bash -c 'cc -std=c99 -D_POSIX_C_SOURCE=200809L -o "$0/client" "$1" \
+             $(pkg-config --cflags --libs parlo)' "$prefix" "$src/tests/parlo/c_client_test.c"
+check "it runs on the installed library" \
+    env LD_LIBRARY_PATH="$prefix/usr/lib" "$prefix/client" "$catalogs"
+check "the installed parlo-mkcat compiles a catalog" \
+    "$prefix/usr/bin/parlo-mkcat" "$src/tests/parlo/data/c_client.po" "$prefix/c.18c"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
