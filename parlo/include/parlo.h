@@ -17,8 +17,9 @@
 extern "C" {
 #endif
 
-/* An open catalog: the file, the values and the keys in file order, each array closed by a
- * NULL slot. Owned by the library; release it with parlo_free. */
+/* An open catalog: the file (kept open), the values and the keys in file order, each array
+ * closed by a NULL slot. Made only by parlo_open, which keeps more behind it; read its fields,
+ * never change them, and release it with parlo_free. */
 #ifdef __cplusplus
 struct i18n {
 #else
@@ -37,8 +38,9 @@ typedef struct i18n {
 /// result with parlo_free; NULL when no catalog could be opened, with nothing left behind.
 struct i18n* parlo_open(const char* name) PARLO_NOEXCEPT;
 
-/// The value stored for `key`, owned by the handle until parlo_free; else `fallback` itself.
-/// A NULL handle or a NULL key gives `fallback`.
+/// The value stored for `key` (the first in file order), owned by the handle until parlo_free;
+/// else `fallback` itself. `i18n` is a handle from parlo_open or NULL; a NULL handle or a NULL
+/// key gives `fallback`.
 const char* parlo_get(struct i18n* i18n, const char* key, const char* fallback) PARLO_NOEXCEPT;
 
 /// Releases the handle, its file and every string it handed out; NULL is a no-op.

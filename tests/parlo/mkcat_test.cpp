@@ -68,7 +68,8 @@ TEST_F(MkcatTest, ReadsPoAsGettextDefinesIt)
 {
     const struct { const char* what; std::string po; Entries want; } cases[] = {
         {"comments, blank lines and indentation",
-         "#  translator\n#. extracted\n#: ref.c:1\n\n   msgid \"a\"\n\tmsgstr \"b\"  \n", {{"a", "b"}}},
+         "#  translator\n#. extracted\n#: ref.c:1\n\n   msgid \"a\"\n\tmsgstr \"b\"  \n",
+         {{"a", "b"}}},
         {"strings continued on later lines",
          "msgid \"\"\n\"Lo\"\n\"ng\"\nmsgstr \"\"\n\"x\\n\"\n\"y\"\n", {{"Long", "x\ny"}}},
         {"C escapes",
@@ -157,7 +158,8 @@ TEST_F(MkcatTest, DumpsAndCompilesBackToTheSameBytes)
 {
     write_file("in.po", "msgid \"File\"\nmsgstr \"Datei\"\n\n"
                         "msgid \"Two\\nlines\\n\"\nmsgstr \"\"\n\"Zwei\\n\"\n\"Zeilen\\n\"\n\n"
-                        "msgid \"q\\\"b\\\\t\\tc\\001\\177\\r\"\nmsgstr \"\xc3\x96 \\x7f\\n\\n\"\n\n"
+                        "msgid \"q\\\"b\\\\t\\tc\\001\\177\\r\"\n"
+                        "msgstr \"\xc3\x96 \\x7f\\n\\n\"\n\n"
                         "msgid \"about_html_start\"\nmsgstr \"<html><h1>about:</h1>\"\n");
     ASSERT_EQ(mkcat("in.po a.18c").status, 0);
     ToolRun dump = mkcat("--dump a.18c");
