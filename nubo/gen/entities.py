@@ -39,6 +39,13 @@ def main():
         print('    {%s, %d, %s, %d},' % (c_string(name), len(name), c_string(value), len(value)))
     print('};')
     print('')
+    # For each ASCII byte, the first entry whose name starts with that byte or a greater one.
+    starts = [sum(1 for name, _ in rows if name[0] < b) for b in range(129)]
+    print('const uint16_t kFirstByteStart[129] = {')
+    for i in range(0, 129, 12):
+        print('    ' + ', '.join(str(v) for v in starts[i:i + 12]) + ',')
+    print('};')
+    print('')
     print('const size_t kNamedReferenceCount = %d;' % len(rows))
     print('const size_t kLongestReferenceName = %d;' % longest)
     print('')

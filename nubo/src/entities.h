@@ -4,6 +4,7 @@
 #define NUBO_ENTITIES_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace nubo {
 
@@ -16,6 +17,8 @@ struct NamedReference {
 
 extern const NamedReference kNamedReferences[];
 extern const size_t kNamedReferenceCount;
+// Entries [kFirstByteStart[b], kFirstByteStart[b + 1]) are the names that begin with byte b.
+extern const uint16_t kFirstByteStart[129];
 extern const size_t kLongestReferenceName;
 
 /// The longest table name that `text` (of `length` bytes, after the "&") begins with, or

@@ -6,10 +6,14 @@ namespace nubo {
 
 const NamedReference* longest_named_reference(const char* text, size_t length)
 {
-    size_t lo = 0;
-    size_t hi = kNamedReferenceCount;
+    if (length == 0 || static_cast<unsigned char>(text[0]) >= 128)
+        return nullptr;
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    size_t lo = kFirstByteStart[first];
+    size_t hi = kFirstByteStart[first + 1];
     const NamedReference* best = nullptr;
-    for (size_t k = 0; k < length && k < kLongestReferenceName && lo < hi; ++k) {
+    // Every name is at least two bytes long: the first byte alone never matches.
+    for (size_t k = 1; k < length && k < kLongestReferenceName && lo < hi; ++k) {
         unsigned char c = static_cast<unsigned char>(text[k]);
         // Within [lo, hi) every name shares the first k bytes, so byte k orders the range;
         // a name of exactly k bytes counts as the smallest byte.

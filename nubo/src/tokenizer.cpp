@@ -49,19 +49,67 @@ using namespace std::string_view_literals;
 constexpr Stops kNameStops = make_stops("\t\n\f />\r\0"sv, true);
 constexpr Stops kAttrNameStops = make_stops("\t\n\f />=\"'<\r\0"sv, true);
 constexpr Stops kUnquotedStops = make_stops("\t\n\f &>\"'<=`\r\0"sv, false);
-// For the fast lane, which lower-cases names after the scan.
-constexpr Stops kFastNameStops = make_stops("\t\n\f />\r\0"sv, false);
-constexpr Stops kFastAttrNameStops = make_stops("\t\n\f />=\"'<\r\0"sv, false);
+// For the fast lane, which lower-cases names after the scan and leaves every control byte to
+// the state machine: what it stops at is a superset of what the states stop at.
+constexpr Stops make_fast_stops(std::string_view bytes)
+{
+    Stops s = make_stops(bytes, false);
+    for (int c = 0; c <= 0x20; ++c)
+        s.stop[c] = true;
+    return s;
+}
+constexpr Stops kFastNameStops = make_fast_stops("/>"sv);
+constexpr Stops kFastAttrNameStops = make_fast_stops("/>=\"'<"sv);
+constexpr Stops kFastUnquotedStops = make_fast_stops("&>\"'<=`"sv);
+
+// The first byte from `i` on that `stops` stops at, within [i, len): sixteen bytes at a time
+// where SSE2 is there (a control byte, U+0020 or below, or one of the up to seven `extra`).
+template <char... extra>
+[[gnu::always_inline]] inline size_t fast_scan(const char* in, size_t i, size_t len,
+                                               const Stops& stops)
+{
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; i + 16 <= len; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(x, space), x);
+        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(extra)))), ...);
+        if (int mask = _mm_movemask_epi8(hit))
+            return i + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (i < len && !stops.stop[static_cast<unsigned char>(in[i])])
+        ++i;
+    return i;
+}
 
 bool is_space_byte(unsigned char b)     // tab, LF, FF, space
 {
     return b == '\t' || b == '\n' || b == '\f' || b == ' ';
 }
 
-void lower_from(std::string* s, size_t from)
+// Appends n bytes of a name, ASCII upper alpha lowered. The bytes are read from the input, not
+// back from the string, and the loop is branch-free: names are short.
+template <class Out>
+void append_lower(Out* out, const char* src, size_t n)
 {
-    for (size_t i = from; i < s->size(); ++i)
-        (*s)[i] = lower(static_cast<unsigned char>((*s)[i]));
+    size_t old = out->size();
+    out->append(src, n);
+    char* dst = &(*out)[old];
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(src[i]);
+        dst[i] = static_cast<char>(b + ((static_cast<unsigned char>(b - 'A') < 26) << 5));
+    }
+}
+
+void append_lower(Buffer* out, const char* src, size_t n)
+{
+    char* dst = out->room(n);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(src[i]);
+        dst[i] = static_cast<char>(b + ((static_cast<unsigned char>(b - 'A') < 26) << 5));
+    }
+    out->commit(n);
 }
 
 // Windows-1252's characters for the numeric references 0x80 to 0x9F; 0 keeps the code.
@@ -72,7 +120,8 @@ constexpr uint16_t kC1Replacements[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
 };
 
-void append_utf8(std::string* out, uint32_t cp)
+template <class Out>
+void append_utf8(Out* out, uint32_t cp)
 {
     if (cp < 0x80) {
         out->push_back(static_cast<char>(cp));
@@ -92,7 +141,7 @@ void append_utf8(std::string* out, uint32_t cp)
 }
 
 // The content state that a start tag switches to (in place of a tree builder), or Data.
-State content_state(const std::string& name)
+State content_state(std::string_view name)
 {
     auto is = [&name](std::string_view word) { return name == word; };
     switch (name.size()) {
@@ -170,6 +219,23 @@ void Tokenizer::set_attribute_text_mode()
     return i;
 }
 
+// Appends n input bytes from `from` on to `out`: a short run in one 16-byte move when the input
+// has sixteen bytes there (the buffer always has room for them).
+[[gnu::always_inline]] inline void Tokenizer::copy_in(Buffer* out, size_t from, size_t n)
+{
+    char* dst = out->room(n);
+#ifdef __SSE2__
+    if (n <= 16 && from + 16 <= len_) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + from)));
+        out->commit(n);
+        return;
+    }
+#endif
+    std::memcpy(dst, in_ + from, n);
+    out->commit(n);
+}
+
 void Tokenizer::emit_code_point(uint32_t cp)
 {
     append_utf8(&text_, cp);
@@ -197,7 +263,7 @@ void Tokenizer::emit_tag()
     State content = content_state(tag_.name);
     if (content != State::Data) {
         state_ = content;
-        last_start_tag_ = tag_.name;    // only the content states look at it
+        last_start_tag_ = tag_.name.str();  // only the content states look at it
     }
 }
 
@@ -390,10 +456,8 @@ void Tokenizer::fast_tag(size_t i)
 
     // tag-name-state
     pos_ = i;
-    i = scan(kFastNameStops.stop);
-    size_t from = tag_.name.size();
-    tag_.name.append(in_ + pos_, i - pos_);
-    lower_from(&tag_.name, from);
+    i = fast_scan<'/', '>'>(in_, i, len_, kFastNameStops);
+    append_lower(&tag_.name, in_ + pos_, i - pos_);
     if (i >= len_)
         return stop(State::TagName);
     if (p[i] == '>')
@@ -424,12 +488,9 @@ void Tokenizer::fast_tag(size_t i)
         start_attribute(i);
         // attribute-name-state
         pos_ = i;
-        i = scan(kFastAttrNameStops.stop);
-        if (keep_attributes_) {
-            std::string& name = tag_.attributes.back().name;
-            name.append(in_ + pos_, i - pos_);
-            lower_from(&name, 0);
-        }
+        i = fast_scan<'/', '>', '=', '"', '\'', '<'>(in_, i, len_, kFastAttrNameStops);
+        if (keep_attributes_)
+            append_lower(&tag_.attributes.back().name, in_ + pos_, i - pos_);
         if (i >= len_ || !(p[i] == '=' || p[i] == '>' || is_space_byte(p[i])))
             return stop(State::AttributeName);
         end_attribute_name(i);
@@ -474,11 +535,11 @@ void Tokenizer::fast_tag(size_t i)
             ++i;
             continue;
         }
-        if (kUnquotedStops.stop[p[i]])
+        if (kFastUnquotedStops.stop[p[i]])
             return stop(State::BeforeAttributeValue);
         // attribute-value-(unquoted)-state
         pos_ = i;
-        i = scan(kUnquotedStops.stop);
+        i = fast_scan<'&', '>', '"', '\'', '<', '=', '`'>(in_, i, len_, kFastUnquotedStops);
         append_value(std::string_view(in_ + pos_, i - pos_));
         if (i >= len_ || !(p[i] == '>' || is_space_byte(p[i])))
             return stop(State::AttributeValueUnquoted);
@@ -511,7 +572,7 @@ void Tokenizer::fast_data()
 {
     for (;;) {
         size_t end = scan_until('<', '&', '\r', '\0');
-        emit_text(std::string_view(in_ + pos_, end - pos_));
+        copy_in(&text_, pos_, end - pos_);
         pos_ = end;
         if (!fast_ || end >= len_ || in_[end] != '<' || !enter_tag(end + 1))
             return;
@@ -1390,7 +1451,7 @@ AttributeIterator::AttributeIterator(std::string_view text)
 {
     struct Collect : TokenSink {
         std::vector<Attribute>* out;
-        void characters(const std::string&) override {}
+        void characters(std::string_view) override {}
         void tag(const Tag& tag) override { *out = tag.attributes; }
         void comment(const std::string&) override {}
         void doctype(const Doctype&) override {}
@@ -1420,10 +1481,10 @@ public:
         : input_(input), tag_(tag), text_(text)
     {
     }
-    void characters(const std::string& run) override
+    void characters(std::string_view run) override
     {
         if (text_)
-            text_(run.c_str());
+            text_(run.data());      // the tokenizer keeps a NUL after the run
     }
     void tag(const nubo::Tag& tag) override;
     void comment(const std::string&) override {}
@@ -1433,8 +1494,8 @@ private:
     const char* input_;
     Nubo_Tag_Callback tag_;
     Nubo_Text_Callback text_;
-    std::string name_;      // "/" and an end tag's name
-    std::string attributes_;
+    nubo::Buffer name_;     // "/" and an end tag's name
+    nubo::Buffer attributes_;
 };
 
 void CallbackSink::tag(const nubo::Tag& tag)
@@ -1442,7 +1503,8 @@ void CallbackSink::tag(const nubo::Tag& tag)
     if (!tag_)
         return;
     if (tag.end) {                  // an end tag's attributes are dropped
-        name_.assign(1, '/');
+        name_.clear();
+        name_.push_back('/');
         name_.append(tag.name);
         tag_(name_.c_str(), nullptr);
         return;

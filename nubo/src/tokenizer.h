@@ -4,7 +4,9 @@
 #define NUBO_TOKENIZER_H
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,55 @@ enum class State : uint8_t {
     NumericCharacterReferenceEnd,
 };
 
+// A byte string that stays NUL-terminated, for the hot paths: appends that the compiler can
+// inline, and room for sixteen bytes past the end, so that a short copy is one 16-byte move.
+class Buffer {
+public:
+    const char* c_str() const { return store_.c_str(); }
+    const char* data() const { return store_.c_str(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {store_.data(), size_}; }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    bool operator==(std::string_view other) const { return view() == other; }
+
+    void clear()
+    {
+        size_ = 0;
+        if (!store_.empty())
+            store_[0] = '\0';
+    }
+    /// Where the next n bytes go; at least n + 16 bytes are writable there. commit(n) then
+    /// keeps them.
+    char* room(size_t n)
+    {
+        if (size_ + n + 17 > store_.size())
+            store_.resize(std::max(size_ + n + 17, store_.size() * 2));
+        return &store_[size_];
+    }
+    void commit(size_t n)
+    {
+        size_ += n;
+        store_[size_] = '\0';
+    }
+    void append(const char* s, size_t n)
+    {
+        std::memcpy(room(n), s, n);
+        commit(n);
+    }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    void push_back(char c)
+    {
+        *room(1) = c;
+        commit(1);
+    }
+
+private:
+    std::string store_;
+    size_t size_ = 0;
+};
+
 struct Attribute {
     std::string name;       // ASCII lower-cased
     std::string value;      // character references decoded
@@ -103,7 +154,7 @@ struct Attribute {
 struct Tag {
     bool end = false;
     bool self_closing = false;
-    std::string name;       // ASCII lower-cased, without the "/" of an end tag
+    Buffer name;            // ASCII lower-cased, without the "/" of an end tag
     // Filled only when the tokenizer keeps attributes; the first of duplicates is kept.
     std::vector<Attribute> attributes;
     // The attribute text as it stands in the input: from the first attribute's name to the
@@ -119,11 +170,12 @@ struct Doctype {
 };
 
 // Receives the tokens in document order. A run of character tokens arrives whole, between
-// two other tokens; its data() is NUL-terminated (it may hold U+0000 when asked to).
+// two other tokens; run.data()[run.size()] is a NUL (the run itself may hold U+0000 unless
+// the tokenizer replaces it).
 class TokenSink {
 public:
     virtual ~TokenSink() = default;
-    virtual void characters(const std::string& run) = 0;
+    virtual void characters(std::string_view run) = 0;
     virtual void tag(const Tag& tag) = 0;
     virtual void comment(const std::string& data) = 0;
     virtual void doctype(const Doctype& doctype) = 0;
@@ -181,6 +233,7 @@ private:
     void new_doctype();
     bool lookahead(std::string_view word, bool ignore_case) const;
     void end_tag_name_mismatch(State content);
+    void copy_in(Buffer* out, size_t from, size_t n);
     void fast_tag(size_t at);
     bool enter_tag(size_t at);
     void fast_data();
@@ -202,7 +255,7 @@ private:
     bool dropping_attribute_ = false;   // a duplicate whose value is not kept
     bool has_attribute_ = false;
     uint32_t code_ = 0;         // the character reference code
-    std::string text_;          // the pending run of character tokens
+    Buffer text_;               // the pending run of character tokens
     std::string temp_;          // the temporary buffer
     std::string comment_;
     std::string last_start_tag_;

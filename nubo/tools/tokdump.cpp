@@ -10,7 +10,7 @@
 namespace {
 
 // A JSON string: the bytes as they are, except quotes, backslashes and control characters.
-void put_string(std::string* out, const std::string& s)
+void put_string(std::string* out, std::string_view s)
 {
     out->push_back('"');
     for (unsigned char b : s) {
@@ -38,7 +38,7 @@ void put_optional(std::string* out, bool present, const std::string& s)
 
 class PrintSink : public nubo::TokenSink {
 public:
-    void characters(const std::string& run) override
+    void characters(std::string_view run) override
     {
         line_ = "[\"Character\", ";
         put_string(&line_, run);

@@ -302,21 +302,21 @@ class CollectSink : public nubo::TokenSink {
 public:
     std::vector<Value> tokens;
 
-    void characters(const std::string& run) override
+    void characters(std::string_view run) override
     {
-        add({string_value("Character"), string_value(run)});
+        add({string_value("Character"), string_value(std::string(run))});
     }
     void tag(const nubo::Tag& tag) override
     {
         if (tag.end) {
-            add({string_value("EndTag"), string_value(tag.name)});
+            add({string_value("EndTag"), string_value(tag.name.str())});
             return;
         }
         Value attrs;
         attrs.kind = Value::Object;
         for (const auto& a : tag.attributes)
             attrs.members.emplace_back(a.name, string_value(a.value));
-        std::vector<Value> t = {string_value("StartTag"), string_value(tag.name), attrs};
+        std::vector<Value> t = {string_value("StartTag"), string_value(tag.name.str()), attrs};
         if (tag.self_closing)
             t.push_back(bool_value(true));
         add(std::move(t));

@@ -31,15 +31,15 @@ public:
     explicit ReadBack(const char* input) : input_(input) {}
     std::string log;
 
-    void characters(const std::string& run) override
+    void characters(std::string_view run) override
     {
-        if (run.empty())
+        if (run.empty() || run.data()[run.size()] != '\0')
             std::abort();
-        log += "C" + std::to_string(run.size()) + ":" + run;
+        log += "C" + std::to_string(run.size()) + ":" + std::string(run);
     }
     void tag(const nubo::Tag& tag) override
     {
-        log += (tag.end ? "E" : "S") + tag.name + (tag.self_closing ? "/" : "") + " " +
+        log += (tag.end ? "E" : "S") + tag.name.str() + (tag.self_closing ? "/" : "") + " " +
                std::to_string(tag.raw_begin) + "-" + std::to_string(tag.raw_end);
         for (const auto& a : tag.attributes)
             log += " " + std::to_string(a.name.size()) + a.name + "=" +

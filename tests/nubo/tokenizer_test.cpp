@@ -131,7 +131,7 @@ TEST(TagAttr, AttributeTextReadsBackAsInPlace)
 {
     struct Keep : nubo::TokenSink {
         std::vector<nubo::Tag> tags;
-        void characters(const std::string&) override {}
+        void characters(std::string_view) override {}
         void tag(const nubo::Tag& tag) override { tags.push_back(tag); }
         void comment(const std::string&) override {}
         void doctype(const nubo::Doctype&) override {}
