@@ -50,6 +50,8 @@ struct Walk {
     char* owned;                    // that body, once the fetch state let go of it
     Walk* outer;
     Tcl_Obj* tag_names[128];        // values of tagname met so far, by a hash of the name
+    Tcl_Obj* unset_tag;             // "::unset -nocomplain tagattr tagname", compiled once
+    Tcl_Obj* unset_text;            // "::unset -nocomplain data"
 };
 Walk* walk = nullptr;
 
@@ -313,6 +315,15 @@ struct Names {
 };
 Names names;
 
+// Set while ::unset is the built-in command that stood there before any script ran: a trace
+// clears it for good when a script renames, replaces or deletes that command.
+bool builtin_unset = false;
+
+void unset_moved(ClientData, Tcl_Interp*, const char*, const char*, int)
+{
+    builtin_unset = false;
+}
+
 Tcl_Obj* kept(const char* text)
 {
     Tcl_Obj* obj = Tcl_NewStringObj(text, -1);
@@ -336,6 +347,18 @@ Tcl_Obj* tag_name_value(const char* name)
     return slot;
 }
 
+// Unsets a token's variables in the walk's frame, ignoring failures. While ::unset is the
+// built-in command, the walk's compiled unset does it with no name object made per call.
+void unset_variables(Tcl_Obj* compiled, const char* first, const char* second)
+{
+    if (builtin_unset && Tcl_EvalObjEx(interp, compiled, 0) == TCL_OK)
+        return;
+    Tcl_ResetResult(interp);
+    Tcl_UnsetVar2(interp, first, nullptr, 0);
+    if (second)
+        Tcl_UnsetVar2(interp, second, nullptr, 0);
+}
+
 // Hands one token's variables to a script and evaluates it in the walk's frame.
 void tagfunc(const char* name, const char* attributes)
 {
@@ -343,8 +366,7 @@ void tagfunc(const char* name, const char* attributes)
     Tcl_ObjSetVar2(interp, names.tagattr, nullptr,
                    attributes && *attributes ? Tcl_NewStringObj(attributes, -1) : names.empty, 0);
     report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
-    Tcl_UnsetVar2(interp, "tagattr", nullptr, 0);
-    Tcl_UnsetVar2(interp, "tagname", nullptr, 0);
+    unset_variables(walk->unset_tag, "tagattr", "tagname");
 }
 
 // Every run of spaces, tabs and line feeds becomes one space, also at either end. The text is
@@ -370,7 +392,7 @@ void textfunc(const char* text)
     value->length = static_cast<int>(len);
     Tcl_ObjSetVar2(interp, names.data, nullptr, value, 0);
     report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
-    Tcl_UnsetVar2(interp, "data", nullptr, 0);
+    unset_variables(walk->unset_text, "data", nullptr);
 }
 
 int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
@@ -379,13 +401,14 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
         return fail(interp, "argument error");
     if (!names.tagname)
         names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept("")};
-    // The scripts are compiled on first use and the compiled form serves every token.
-    Walk here{kept(argv[1]), kept(argv[2]), data, nullptr, walk, {}};
+    // Each script is compiled on first use, and the compiled form serves every token.
+    Walk here{kept(argv[1]), kept(argv[2]), data, nullptr, walk, {},
+              kept("::unset -nocomplain tagattr tagname"), kept("::unset -nocomplain data")};
     walk = &here;
     Nubo_Tag_Parse(data, datalen, tagfunc, textfunc);
     walk = here.outer;
-    Tcl_DecrRefCount(here.tag_script);
-    Tcl_DecrRefCount(here.text_script);
+    for (Tcl_Obj* script : {here.tag_script, here.text_script, here.unset_tag, here.unset_text})
+        Tcl_DecrRefCount(script);
     for (Tcl_Obj* value : here.tag_names)
         if (value)
             Tcl_DecrRefCount(value);
@@ -615,6 +638,8 @@ bool start_up(int argc, char* argv[], int* exit_status)
     }
     type = __Nubo_Strdup("");
     register_commands(interp);
+    builtin_unset = Tcl_TraceCommand(interp, "::unset", TCL_TRACE_RENAME | TCL_TRACE_DELETE,
+                                     unset_moved, nullptr) == TCL_OK;
     Tcl_SetVar2(interp, "address", nullptr, start, 0);
     Tcl_SetVar2(interp, "PELARO_VERSION", nullptr, kVersion, 0);
     return true;
