@@ -19,8 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kMinSeconds = 0.5;     // per parser and page: repeat until this much time,
-constexpr int kMinRuns = 3;             // and at least this many runs; the best run counts
+constexpr double kMinSeconds = 2.0;     // per page: rounds until this much time in all,
+constexpr int kMinRuns = 5;             // and at least this many rounds
 constexpr double kLibxml2Target = 10;
 constexpr double kGumboTarget = 40;
 
@@ -81,18 +81,28 @@ void run_gumbo(const std::string& page)
     gumbo_destroy_output(&kGumboDefaultOptions, out);
 }
 
-// The best throughput of repeated runs, in MB/s (10^6 bytes per second).
-double measure(void (*run)(const std::string&), const std::string& page)
+struct Rates {
+    double nubo, libxml2, gumbo;    // MB/s (10^6 bytes per second), each its best run
+};
+
+// The three parsers in turn, round after round, so that a change in the machine's load falls
+// on all of them alike; the best run of each counts.
+Rates measure(const std::string& page)
 {
-    double best = 1e30, total = 0;
-    for (int i = 0; i < kMinRuns || total < kMinSeconds; ++i) {
-        auto start = Clock::now();
-        run(page);
-        double s = std::chrono::duration<double>(Clock::now() - start).count();
-        best = std::min(best, s);
-        total += s;
+    void (*const runs[3])(const std::string&) = {run_nubo, run_libxml2, run_gumbo};
+    double best[3] = {1e30, 1e30, 1e30};
+    double total = 0;
+    for (int round = 0; round < kMinRuns || total < kMinSeconds; ++round) {
+        for (int p = 0; p < 3; ++p) {
+            auto start = Clock::now();
+            runs[p](page);
+            double s = std::chrono::duration<double>(Clock::now() - start).count();
+            best[p] = std::min(best[p], s);
+            total += s;
+        }
     }
-    return page.size() / best / 1e6;
+    return {page.size() / best[0] / 1e6, page.size() / best[1] / 1e6,
+            page.size() / best[2] / 1e6};
 }
 
 }  // namespace
@@ -122,9 +132,8 @@ int main(int argc, char** argv)
     for (const auto& path : pages) {
         std::ifstream in(path, std::ios::binary);
         std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        double nubo = measure(run_nubo, page);
-        double libxml2 = measure(run_libxml2, page);
-        double gumbo = measure(run_gumbo, page);
+        Rates r = measure(page);
+        double nubo = r.nubo, libxml2 = r.libxml2, gumbo = r.gumbo;
         double r_libxml2 = nubo / libxml2, r_gumbo = nubo / gumbo;
         bool ok = r_libxml2 >= kLibxml2Target && r_gumbo >= kGumboTarget;
         missed += !ok;

@@ -236,6 +236,24 @@ void Tokenizer::set_attribute_text_mode()
     out->commit(n);
 }
 
+// As copy_in, with ASCII upper alpha lowered (for names).
+[[gnu::always_inline]] inline void Tokenizer::copy_lower(Buffer* out, size_t from, size_t n)
+{
+#ifdef __SSE2__
+    if (n <= 16 && from + 16 <= len_) {
+        char* dst = out->room(n);
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + from));
+        __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('A'));
+        __m128i upper = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(25)), t);
+        x = _mm_add_epi8(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+        out->commit(n);
+        return;
+    }
+#endif
+    append_lower(out, in_ + from, n);
+}
+
 void Tokenizer::emit_code_point(uint32_t cp)
 {
     append_utf8(&text_, cp);
@@ -295,13 +313,14 @@ void Tokenizer::eof_in_tag()
         emit_eof();
 }
 
-void Tokenizer::start_tag(bool end)
+[[gnu::always_inline]] inline void Tokenizer::start_tag(bool end)
 {
     tag_.end = end;
     tag_.self_closing = false;
     tag_.name.clear();
     tag_.attributes.clear();
     tag_.raw_begin = tag_.raw_end = 0;
+    tag_.raw_nul = false;
     has_attribute_ = false;
     dropping_attribute_ = false;
 }
@@ -457,7 +476,7 @@ void Tokenizer::fast_tag(size_t i)
     // tag-name-state
     pos_ = i;
     i = fast_scan<'/', '>'>(in_, i, len_, kFastNameStops);
-    append_lower(&tag_.name, in_ + pos_, i - pos_);
+    copy_lower(&tag_.name, pos_, i - pos_);
     if (i >= len_)
         return stop(State::TagName);
     if (p[i] == '>')
@@ -905,6 +924,7 @@ void Tokenizer::run()
                 tag_.raw_end = pos_;
                 state_ = State::BeforeAttributeValue;
             } else if (c == 0) {                               // U+0000 NULL
+                tag_.raw_nul = true;
                 if (keep_attributes_)
                     tag_.attributes.back().name.append("\xEF\xBF\xBD");
             } else {                    // ASCII upper alpha lowered; " ' < are errors, kept
@@ -953,6 +973,7 @@ void Tokenizer::run()
                 return_state_ = state_;
                 state_ = State::CharacterReference;
             } else if (c == 0) {                               // U+0000 NULL
+                tag_.raw_nul = true;
                 append_value("\xEF\xBF\xBD");
             } else if (c == kEof) {
                 eof_in_tag();
@@ -975,6 +996,7 @@ void Tokenizer::run()
                 tag_.raw_end = cur_offset_;
                 emit_tag();
             } else if (c == 0) {                               // U+0000 NULL
+                tag_.raw_nul = true;
                 append_value("\xEF\xBF\xBD");
             } else if (c == kEof) {
                 tag_.raw_end = cur_offset_;
@@ -1474,11 +1496,31 @@ bool AttributeIterator::next()
 
 namespace {
 
+// Appends n bytes from src to out, sixteen at a time where the input (which ends at src_end)
+// has them; the buffer has room for the overshoot of the last move.
+void copy_bytes(nubo::Buffer* out, const char* src, size_t n, const char* src_end)
+{
+    char* dst = out->room(n);
+#ifdef __SSE2__
+    size_t whole = (n + 15) & ~size_t(15);
+    if (whole <= 64 && static_cast<size_t>(src_end - src) >= whole) {
+        for (size_t i = 0; i < whole; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        out->commit(n);
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+    out->commit(n);
+}
+
 // Hands the tokens to the host's callbacks: tags with their attribute text, text runs.
 class CallbackSink : public nubo::TokenSink {
 public:
-    CallbackSink(const char* input, Nubo_Tag_Callback tag, Nubo_Text_Callback text)
-        : input_(input), tag_(tag), text_(text)
+    CallbackSink(const char* input, size_t length, Nubo_Tag_Callback tag,
+                 Nubo_Text_Callback text)
+        : input_(input), length_(length), tag_(tag), text_(text)
     {
     }
     void characters(std::string_view run) override
@@ -1492,6 +1534,7 @@ public:
 
 private:
     const char* input_;
+    size_t length_;
     Nubo_Tag_Callback tag_;
     Nubo_Text_Callback text_;
     nubo::Buffer name_;     // "/" and an end tag's name
@@ -1518,14 +1561,18 @@ void CallbackSink::tag(const nubo::Tag& tag)
     attributes_.clear();
     const char* p = input_ + tag.raw_begin;
     const char* end = input_ + tag.raw_end;
-    while (p < end) {
-        const char* nul = static_cast<const char*>(std::memchr(p, 0, end - p));
-        const char* stop = nul ? nul : end;
-        attributes_.append(p, stop - p);
-        if (!nul)
-            break;
-        attributes_.append("\xEF\xBF\xBD");
-        p = nul + 1;
+    if (!tag.raw_nul) {
+        copy_bytes(&attributes_, p, end - p, input_ + length_);
+    } else {
+        while (p < end) {
+            const char* nul = static_cast<const char*>(std::memchr(p, 0, end - p));
+            const char* stop = nul ? nul : end;
+            attributes_.append(p, stop - p);
+            if (!nul)
+                break;
+            attributes_.append("\xEF\xBF\xBD");
+            p = nul + 1;
+        }
     }
     tag_(tag.name.c_str(), attributes_.c_str());
 }
@@ -1538,7 +1585,7 @@ extern "C" int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callbac
 {
     if (!bytes || length == 0)
         return 0;                   // an empty document: no tokens
-    CallbackSink sink(bytes, tag, text);
+    CallbackSink sink(bytes, length, tag, text);
     nubo::Tokenizer tokenizer(bytes, length, &sink);
     tokenizer.set_nul_as_replacement(true);
     tokenizer.run();

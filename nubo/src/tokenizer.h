@@ -101,6 +101,16 @@ enum class State : uint8_t {
 // inline, and room for sixteen bytes past the end, so that a short copy is one 16-byte move.
 class Buffer {
 public:
+    Buffer() = default;
+    Buffer(const Buffer& other) : store_(other.store_), size_(other.size_) { rebind(); }
+    Buffer& operator=(const Buffer& other)
+    {
+        store_ = other.store_;
+        size_ = other.size_;
+        rebind();
+        return *this;
+    }
+
     const char* c_str() const { return store_.c_str(); }
     const char* data() const { return store_.c_str(); }
     size_t size() const { return size_; }
@@ -113,21 +123,21 @@ public:
     void clear()
     {
         size_ = 0;
-        if (!store_.empty())
-            store_[0] = '\0';
+        if (bytes_)
+            bytes_[0] = '\0';
     }
     /// Where the next n bytes go; at least n + 16 bytes are writable there. commit(n) then
     /// keeps them.
     char* room(size_t n)
     {
-        if (size_ + n + 17 > store_.size())
-            store_.resize(std::max(size_ + n + 17, store_.size() * 2));
-        return &store_[size_];
+        if (size_ + n + 17 > capacity_)
+            grow(size_ + n + 17);
+        return bytes_ + size_;
     }
     void commit(size_t n)
     {
         size_ += n;
-        store_[size_] = '\0';
+        bytes_[size_] = '\0';
     }
     void append(const char* s, size_t n)
     {
@@ -142,7 +152,20 @@ public:
     }
 
 private:
-    std::string store_;
+    void grow(size_t need)
+    {
+        store_.resize(std::max(need, store_.size() * 2));
+        rebind();
+    }
+    void rebind()
+    {
+        bytes_ = store_.empty() ? nullptr : &store_[0];
+        capacity_ = store_.size();
+    }
+
+    std::string store_;         // owns the bytes; bytes_ and capacity_ describe it
+    char* bytes_ = nullptr;
+    size_t capacity_ = 0;
     size_t size_ = 0;
 };
 
@@ -161,6 +184,7 @@ struct Tag {
     // end of the last attribute. Empty (begin == end) when the tag has none.
     size_t raw_begin = 0;
     size_t raw_end = 0;
+    bool raw_nul = false;   // the attribute text holds a U+0000
 };
 
 struct Doctype {
@@ -234,6 +258,7 @@ private:
     bool lookahead(std::string_view word, bool ignore_case) const;
     void end_tag_name_mismatch(State content);
     void copy_in(Buffer* out, size_t from, size_t n);
+    void copy_lower(Buffer* out, size_t from, size_t n);
     void fast_tag(size_t at);
     bool enter_tag(size_t at);
     void fast_data();
