@@ -6,7 +6,7 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's own CPU time: a run that the scheduler interrupts is not charged for the pause.
+double cpu_seconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 
 constexpr double kMinSeconds = 2.0;     // per page: rounds until this much time in all,
 constexpr int kMinRuns = 5;             // and at least this many rounds
@@ -86,7 +92,7 @@ struct Rates {
 };
 
 // The three parsers in turn, round after round, so that a change in the machine's load falls
-// on all of them alike; the best run of each counts.
+// on all of them alike; the best run of each (in CPU time) counts.
 Rates measure(const std::string& page)
 {
     void (*const runs[3])(const std::string&) = {run_nubo, run_libxml2, run_gumbo};
@@ -94,9 +100,9 @@ Rates measure(const std::string& page)
     double total = 0;
     for (int round = 0; round < kMinRuns || total < kMinSeconds; ++round) {
         for (int p = 0; p < 3; ++p) {
-            auto start = Clock::now();
+            double start = cpu_seconds();
             runs[p](page);
-            double s = std::chrono::duration<double>(Clock::now() - start).count();
+            double s = cpu_seconds() - start;
             best[p] = std::min(best[p], s);
             total += s;
         }

@@ -25,6 +25,9 @@ extern const size_t kLongestReferenceName;
 /// nullptr when none does.
 const NamedReference* longest_named_reference(const char* text, size_t length);
 
+/// The entry named exactly `name` (of `length` bytes, after the "&"), or nullptr.
+const NamedReference* exact_named_reference(const char* name, size_t length);
+
 }  // namespace nubo
 
 #endif

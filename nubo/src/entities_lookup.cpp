@@ -2,6 +2,9 @@
 // The table is sorted by name, so each further character narrows one contiguous range.
 #include "entities.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace nubo {
 
 const NamedReference* longest_named_reference(const char* text, size_t length)
@@ -44,6 +47,23 @@ const NamedReference* longest_named_reference(const char* text, size_t length)
             best = &kNamedReferences[lo];
     }
     return best;
+}
+
+const NamedReference* exact_named_reference(const char* name, size_t length)
+{
+    if (length == 0 || static_cast<unsigned char>(name[0]) >= 128)
+        return nullptr;
+    std::string_view want(name, length);
+    unsigned char first = static_cast<unsigned char>(name[0]);
+    const NamedReference* lo = kNamedReferences + kFirstByteStart[first];
+    const NamedReference* hi = kNamedReferences + kFirstByteStart[first + 1];
+    const NamedReference* hit =
+        std::lower_bound(lo, hi, want, [](const NamedReference& r, std::string_view w) {
+            return std::string_view(r.name, r.name_length) < w;
+        });
+    if (hit == hi || std::string_view(hit->name, hit->name_length) != want)
+        return nullptr;
+    return hit;
 }
 
 }  // namespace nubo

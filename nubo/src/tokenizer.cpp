@@ -120,6 +120,17 @@ constexpr uint16_t kC1Replacements[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
 };
 
+// The code point a numeric character reference stands for: U+FFFD for NUL, surrogates and
+// codes past U+10FFFF, Windows-1252's characters for 0x80 to 0x9F, else the code itself.
+uint32_t checked_code(uint32_t cp)
+{
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0xFFFD;
+    if (cp >= 0x80 && cp <= 0x9F && kC1Replacements[cp - 0x80])
+        return kC1Replacements[cp - 0x80];
+    return cp;
+}
+
 template <class Out>
 void append_utf8(Out* out, uint32_t cp)
 {
@@ -414,13 +425,8 @@ void Tokenizer::named_reference()
 
 void Tokenizer::numeric_reference_end()
 {
-    uint32_t cp = code_;
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    else if (cp >= 0x80 && cp <= 0x9F && kC1Replacements[cp - 0x80])
-        cp = kC1Replacements[cp - 0x80];
     temp_.clear();
-    append_utf8(&temp_, cp);
+    append_utf8(&temp_, checked_code(code_));
     flush_reference();
 }
 
@@ -585,15 +591,60 @@ bool Tokenizer::enter_tag(size_t at)
     return true;
 }
 
+// After a "&" read in the data state at `at` - 1: a reference that ends in ";" and is either
+// a name in the table or a decimal or hexadecimal number of up to eight digits is decoded at
+// once, as the character reference states would decode it. Anything else goes through them.
+bool Tokenizer::fast_reference(size_t at)
+{
+    size_t i = at;
+    if (i < len_ && in_[i] == '#') {
+        ++i;
+        bool hex = i < len_ && (in_[i] == 'x' || in_[i] == 'X');
+        i += hex;
+        size_t digits = i;
+        uint32_t code = 0;
+        for (; i < len_ && i - digits < 8; ++i) {
+            int c = static_cast<unsigned char>(in_[i]);
+            if (!(hex ? is_hex(c) : is_digit(c)))
+                break;
+            code = code * (hex ? 16 : 10) + (is_digit(c) ? c - '0' : lower(c) - 'a' + 10);
+        }
+        if (i == digits || i >= len_ || in_[i] != ';')
+            return false;
+        append_utf8(&text_, checked_code(code));
+        pos_ = i + 1;
+        return true;
+    }
+    while (i < len_ && i - at < kLongestReferenceName && is_alnum(static_cast<unsigned char>(in_[i])))
+        ++i;
+    if (i >= len_ || in_[i] != ';')
+        return false;
+    // A table name holds ";" only at its end, so the whole name is the longest match.
+    const NamedReference* ref = exact_named_reference(in_ + at, i + 1 - at);
+    if (!ref)
+        return false;
+    text_.append(ref->value, ref->value_length);
+    pos_ = i + 1;
+    return true;
+}
+
 // The data state's common case at full speed: text up to the next "<", then a tag through the
-// fast lane, again and again, until something needs the state machine.
+// fast lane (or a plain character reference), again and again, until something needs the
+// state machine.
 void Tokenizer::fast_data()
 {
     for (;;) {
         size_t end = scan_until('<', '&', '\r', '\0');
         copy_in(&text_, pos_, end - pos_);
         pos_ = end;
-        if (!fast_ || end >= len_ || in_[end] != '<' || !enter_tag(end + 1))
+        if (!fast_ || end >= len_)
+            return;
+        if (in_[end] == '&') {
+            if (!fast_reference(end + 1))
+                return;
+            continue;
+        }
+        if (in_[end] != '<' || !enter_tag(end + 1))
             return;
         if (state_ != State::Data || done_)
             return;
@@ -613,8 +664,10 @@ void Tokenizer::run()
         switch (state_) {
         case State::Data:                                      // data-state
             if (c == '&') {                                    // U+0026 AMPERSAND (&)
-                return_state_ = State::Data;
-                state_ = State::CharacterReference;
+                if (!fast_ || !fast_reference(pos_)) {
+                    return_state_ = State::Data;
+                    state_ = State::CharacterReference;
+                }
             } else if (c == '<') {                             // U+003C LESS-THAN SIGN (<)
                 if (!fast_ || !enter_tag(pos_))
                     state_ = State::TagOpen;

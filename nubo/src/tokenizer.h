@@ -262,6 +262,7 @@ private:
     void fast_tag(size_t at);
     bool enter_tag(size_t at);
     void fast_data();
+    bool fast_reference(size_t at);
 
     const char* in_;
     size_t len_;
