@@ -137,28 +137,29 @@ proc newline {xvar yvar fontvar} {
     set x 0
 }
 
-# Draws one run of text at the pen; a run inside a link is blue, underlined on the bottom edge
-# of its line box and recorded in the link map with that box.
-proc draw_run {text link} {
-    global renx reny current_font linkx linky linkw linkh links
-    set width [font measure $current_font $text]
+# Draws one run of text with its top left corner at x y and returns its width, by which the
+# caller moves the pen on. A run inside a link is blue, underlined on the bottom edge of its line
+# box, and recorded in the link map with that box. Pen and font come as arguments and only link
+# runs touch the globals: a page's runs are counted in hundreds of thousands.
+proc draw_run {x y font text link} {
+    set width [font measure $font $text]
     if {$link eq ""} {
-        .frame.browser create text $renx $reny -text $text -anchor nw -font $current_font \
-            -tags rendered
-    } else {
-        .frame.browser create text $renx $reny -text $text -anchor nw -font $current_font \
-            -tags rendered -fill blue
-        set height [font metrics $current_font -linespace]
-        lappend linkx $renx
-        lappend linky $reny
-        lappend linkw $width
-        lappend linkh $height
-        lappend links $link
-        set bottom [expr {$reny + $height}]
-        .frame.browser create line $renx $bottom [expr {$renx + $width}] $bottom -fill blue \
-            -tags rendered
+        .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered
+        return $width
     }
-    incr renx $width
+    global linkx linky linkw linkh links
+    .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered \
+        -fill blue
+    set height [font metrics $font -linespace]
+    lappend linkx $x
+    lappend linky $y
+    lappend linkw $width
+    lappend linkh $height
+    lappend links $link
+    set bottom [expr {$y + $height}]
+    .frame.browser create line $x $bottom [expr {$x + $width}] $bottom -fill blue \
+        -tags rendered
+    return $width
 }
 
 # Draws the page in the host's response buffer, one tag or text run at a time, line by line
@@ -166,6 +167,9 @@ proc draw_run {text link} {
 # title, wintitle and link.
 proc html_render {} {
     global renx reny current_font
+    # The host sets tagname, tagattr and data in this frame for every token; naming them here
+    # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
+    unset -nocomplain tagname tagattr data
     set renx 0
     set reny 0
     set current_font times14
@@ -197,14 +201,19 @@ proc html_render {} {
                 if {$alt eq ""} {
                     set alt IMG
                 }
-                draw_run "\[$alt\]" $link
+                incr renx [draw_run $renx $reny $current_font "\[$alt\]" $link]
             }
         }
     } {
+        # Plain runs, the bulk of a page, are drawn here rather than through draw_run.
         if {$title} {
             append wintitle $data
+        } elseif {$link eq ""} {
+            .frame.browser create text $renx $reny -text $data -anchor nw -font $current_font \
+                -tags rendered
+            incr renx [font measure $current_font $data]
         } else {
-            draw_run $data $link
+            incr renx [draw_run $renx $reny $current_font $data $link]
         }
     }
     if {$wintitle ne ""} {
