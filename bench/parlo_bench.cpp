@@ -24,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-constexpr int kRuns = 7;                 // timed runs per figure; the best one is reported
+constexpr int kRuns = 9;                 // timed runs per figure; the best one is reported
 constexpr int kOpenSamples = 25;         // opens per library and size
 constexpr double kRunSeconds = 0.04;     // lower bound on one timed lookup run
 
@@ -124,45 +124,66 @@ struct Figure {
     double mean;
 };
 
-// Times `op` over runs of at least kRunSeconds; nanoseconds per call.
+// A call count for `op` that fills one timed run of at least kRunSeconds.
 template <typename Op>
-Figure time_lookup(Op op)
+long calibrate(Op op)
 {
-    long iters = 1;
-    for (;;) {                                   // find a count that fills one run
+    for (long iters = 1;; iters *= 4) {
         auto t0 = Clock::now();
         for (long i = 0; i < iters; ++i)
             keep(op());
         if (std::chrono::duration<double>(Clock::now() - t0).count() > kRunSeconds / 4)
-            break;
-        iters *= 4;
+            return iters * 4;
     }
-    iters *= 4;
-    Figure f{1e300, 0};
-    for (int r = 0; r < kRuns; ++r) {
-        auto t0 = Clock::now();
-        for (long i = 0; i < iters; ++i)
-            keep(op());
-        double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / iters;
-        f.best = std::min(f.best, ns);
-        f.mean += ns / kRuns;
-    }
-    return f;
 }
 
-// Times kOpenSamples opens, each from nothing to the first answer; microseconds.
-template <typename Open>
-Figure time_open(Open open)
+template <typename Op>
+double time_run(Op op, long iters)
 {
-    Figure f{1e300, 0};
+    auto t0 = Clock::now();
+    for (long i = 0; i < iters; ++i)
+        keep(op());
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / iters;
+}
+
+void add_sample(Figure* f, double value, int samples)
+{
+    f->best = std::min(f->best, value);
+    f->mean += value / samples;
+}
+
+// Times the three peers' lookups in turn, run after run, so that a change in the machine's
+// load falls on all three alike; nanoseconds per call.
+template <typename A, typename B, typename C>
+void time_lookups(A a, B b, C c, Figure* fa, Figure* fb, Figure* fc)
+{
+    long na = calibrate(a), nb = calibrate(b), nc = calibrate(c);
+    *fa = *fb = *fc = Figure{1e300, 0};
+    for (int r = 0; r < kRuns; ++r) {
+        add_sample(fa, time_run(a, na), kRuns);
+        add_sample(fb, time_run(b, nb), kRuns);
+        add_sample(fc, time_run(c, nc), kRuns);
+    }
+}
+
+// Times kOpenSamples opens of each peer in turn, each from nothing to the first answer;
+// microseconds.
+template <typename A, typename B, typename C>
+void time_opens(A a, B b, C c, Figure* fa, Figure* fb, Figure* fc)
+{
+    *fa = *fb = *fc = Figure{1e300, 0};
     for (int k = 0; k < kOpenSamples; ++k) {
         auto t0 = Clock::now();
-        open(k);
-        double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-        f.best = std::min(f.best, us);
-        f.mean += us / kOpenSamples;
+        a(k);
+        auto t1 = Clock::now();
+        b(k);
+        auto t2 = Clock::now();
+        c(k);
+        auto t3 = Clock::now();
+        add_sample(fa, std::chrono::duration<double, std::micro>(t1 - t0).count(), kOpenSamples);
+        add_sample(fb, std::chrono::duration<double, std::micro>(t2 - t1).count(), kOpenSamples);
+        add_sample(fc, std::chrono::duration<double, std::micro>(t3 - t2).count(), kOpenSamples);
     }
-    return f;
 }
 
 void print_row(const char* what, const char* unit, Figure parlo, Figure cat, Figure gt)
@@ -203,27 +224,31 @@ bool bench_size(const std::string& dir, const std::string& mkcat, const Entries&
         return false;
     }
 
-    Figure open_parlo = time_open([&](int) {
-        i18n* c = parlo_open(p.parlo_name.c_str());
-        keep(parlo_get(c, hit_key.c_str(), fallback));
-        parlo_free(c);
-    });
-    Figure open_cat = time_open([&](int) {
-        nl_catd c = catopen(p.catgets_path.c_str(), NL_CAT_LOCALE);
-        keep(catgets(c, 1, hit_msg, fallback));
-        catclose(c);
-    });
-    Figure open_gt = time_open([&](int k) {
-        keep(dgettext((p.domain + "_" + std::to_string(k)).c_str(), hit_key.c_str()));
-    });
+    Figure open_parlo, open_cat, open_gt;
+    time_opens(
+        [&](int) {
+            i18n* c = parlo_open(p.parlo_name.c_str());
+            keep(parlo_get(c, hit_key.c_str(), fallback));
+            parlo_free(c);
+        },
+        [&](int) {
+            nl_catd c = catopen(p.catgets_path.c_str(), NL_CAT_LOCALE);
+            keep(catgets(c, 1, hit_msg, fallback));
+            catclose(c);
+        },
+        [&](int k) {
+            keep(dgettext((p.domain + "_" + std::to_string(k)).c_str(), hit_key.c_str()));
+        },
+        &open_parlo, &open_cat, &open_gt);
     const char* hit = hit_key.c_str();
     const char* miss = miss_key.c_str();
-    Figure hit_parlo = time_lookup([&] { return parlo_get(cat, hit, fallback); });
-    Figure hit_cat = time_lookup([&] { return catgets(catd, 1, hit_msg, fallback); });
-    Figure hit_gt = time_lookup([&] { return dgettext(domain, hit); });
-    Figure miss_parlo = time_lookup([&] { return parlo_get(cat, miss, fallback); });
-    Figure miss_cat = time_lookup([&] { return catgets(catd, 1, miss_msg, fallback); });
-    Figure miss_gt = time_lookup([&] { return dgettext(domain, miss); });
+    Figure hit_parlo, hit_cat, hit_gt, miss_parlo, miss_cat, miss_gt;
+    time_lookups([&] { return parlo_get(cat, hit, fallback); },
+                 [&] { return catgets(catd, 1, hit_msg, fallback); },
+                 [&] { return dgettext(domain, hit); }, &hit_parlo, &hit_cat, &hit_gt);
+    time_lookups([&] { return parlo_get(cat, miss, fallback); },
+                 [&] { return catgets(catd, 1, miss_msg, fallback); },
+                 [&] { return dgettext(domain, miss); }, &miss_parlo, &miss_cat, &miss_gt);
 
     std::printf("\n%zu entries (files: .18c %zu B, gencat %zu B, .mo %zu B); hit \"%s\" (entry "
                 "%zu), miss \"%s\"\n", entries.size(), p.parlo_bytes, p.catgets_bytes,

@@ -29,18 +29,23 @@ using CatalogPtr = std::unique_ptr<i18n, void (*)(i18n*)>;
 using StringPtr = std::unique_ptr<char, void (*)(void*)>;
 
 // The handle given out is the first member of a Catalog, so the two pointers convert. A lookup
-// scans one byte per key, a hash of the key's first eight bytes, and looks further only where
-// that byte matches: at the head as one number, then at the rest of the key.
+// scans one byte per key, a hash of the key's first eight bytes, many keys at a time, and
+// looks further only where that byte matches: at the head as one number, then at the rest.
 struct Catalog {
     i18n pub;
-    unsigned char* key_tags;    // head_tag(key_head(index[i])), for every slot before the NULL one
-    std::uint64_t* key_heads;   // key_head(index[i]), likewise
+    unsigned char* key_tags;    // head_tag(key_heads[i]); padded to whole groups of kGroup
+    std::uint64_t* key_heads;   // key_head(index[i]); the padding holds kNoHead
     std::size_t entries;        // the position of the NULL slot
 };
 static_assert(std::is_standard_layout<Catalog>::value, "Catalog must start with its i18n");
 static_assert(offsetof(Catalog, pub) == 0, "Catalog must start with its i18n");
 
 constexpr std::size_t kHeadSize = 8;
+constexpr std::size_t kGroup = 8;                   // tags compared as one 64-bit word
+constexpr std::size_t kInlineEntries = 32;          // compared in groups before memchr takes over
+// No key has this head: its first byte is zero, and a key that starts with NUL is empty.
+constexpr std::uint64_t kNoHead = 0xFFULL << 56;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
 
 // The bytes of `s` up to its NUL or its 8th byte, the first in the lowest position, zeros
 // after. The top byte is zero exactly when the string is shorter than 8 bytes, and then the
@@ -58,6 +63,23 @@ std::uint64_t key_head(const char* s)
 unsigned char head_tag(std::uint64_t head)
 {
     return static_cast<unsigned char>((head * 0x9E3779B97F4A7C15ULL) >> 56);
+}
+
+// The high bit of every byte of `group` that equals `tag`, and no other bit.
+std::uint64_t tag_matches(std::uint64_t group, unsigned char tag)
+{
+    std::uint64_t x = group ^ (tag * 0x0101010101010101ULL);   // zero where the tag is
+    return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
+// The position in its group of the first byte marked by tag_matches.
+std::size_t first_marked(std::uint64_t marks)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return static_cast<std::size_t>(__builtin_clzll(marks)) / 8;
+#else
+    return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+#endif
 }
 
 Catalog* as_catalog(i18n* cat)
@@ -282,11 +304,14 @@ bool make_arrays(Catalog* cat, std::uint64_t entries, const char** why)
     if (!cat->pub.index)
         return reject(why, "out of memory");
     cat->pub.index[0] = nullptr;
-    cat->key_tags = static_cast<unsigned char*>(parlo::allocate(slots));
+    std::size_t padded = (slots + kGroup - 1) / kGroup * kGroup;
+    cat->key_tags = static_cast<unsigned char*>(parlo::allocate(padded));
     cat->key_heads = cat->key_tags ? static_cast<std::uint64_t*>(
-                         parlo::allocate(slots * sizeof(std::uint64_t))) : nullptr;
+                         parlo::allocate(padded * sizeof(std::uint64_t))) : nullptr;
     if (!cat->key_heads)
         return reject(why, "out of memory");
+    std::memset(cat->key_tags, 0, padded);
+    std::fill(cat->key_heads, cat->key_heads + padded, kNoHead);
     return true;
 }
 
@@ -297,6 +322,59 @@ void free_strings(char** strings)
     for (char** s = strings; *s; ++s)
         std::free(*s);
     std::free(strings);
+}
+
+template <bool kLongKey>
+bool is_match(const Catalog* cat, std::size_t i, const char* key, std::uint64_t head)
+{
+    return cat->key_heads[i] == head
+           && (!kLongKey || std::strcmp(cat->pub.index[i] + kHeadSize, key + kHeadSize) == 0);
+}
+
+// The scan from entry `from` on, where memchr's wide compares find the next equal tag.
+template <bool kLongKey>
+[[gnu::noinline]] const char* scan_rest(const Catalog* cat, const char* key, std::uint64_t head,
+                                        std::size_t from, const char* fallback)
+{
+    const unsigned char* tags = cat->key_tags;
+    const unsigned char* end = tags + cat->entries;
+    for (const unsigned char* p = tags + from; p < end; ++p) {
+        p = static_cast<const unsigned char*>(std::memchr(p, head_tag(head), end - p));
+        if (!p)
+            break;
+        if (is_match<kLongKey>(cat, static_cast<std::size_t>(p - tags), key, head))
+            return cat->pub.handles[p - tags];
+    }
+    return fallback;
+}
+
+// A linear scan in file order: a key whose tag matches is a match when its head and, for a key
+// longer than a head, its tail are equal too. The first groups are compared a word at a time
+// without a call, which is all a small catalog needs; the padding never matches.
+template <bool kLongKey>
+const char* scan(const Catalog* cat, const char* key, std::uint64_t head, const char* fallback)
+{
+    const unsigned char tag = head_tag(head);
+    std::size_t base = 0;
+    for (; base < cat->entries && base < kInlineEntries; base += kGroup) {
+        std::uint64_t group;
+        std::memcpy(&group, cat->key_tags + base, sizeof group);
+        for (std::uint64_t marks = tag_matches(group, tag); marks; marks &= marks - 1) {
+            std::size_t i = base + first_marked(marks);
+            if (is_match<kLongKey>(cat, i, key, head))
+                return cat->pub.handles[i];         // the stored value itself, never a copy
+        }
+    }
+    if (base < cat->entries)
+        return scan_rest<kLongKey>(cat, key, head, base, fallback);
+    return fallback;
+}
+
+// Out of line, so that its call to strcmp does not cost the short-key scan its registers.
+[[gnu::noinline]] const char* scan_long_key(const Catalog* cat, const char* key,
+                                             std::uint64_t head, const char* fallback)
+{
+    return scan<true>(cat, key, head, fallback);
 }
 
 }  // namespace
@@ -358,22 +436,10 @@ extern "C" const char* parlo_get(i18n* i18n, const char* key, const char* fallba
 {
     if (!i18n || !i18n->handles || !i18n->index || !key)
         return fallback;
-    const Catalog* cat = as_catalog(i18n);
     const std::uint64_t head = key_head(key);
-    const bool longer = (head >> 56) != 0;          // the key goes on after its head
-    const unsigned char* tags = cat->key_tags;
-    const unsigned char* end = tags + cat->entries;
-    // A linear scan in file order: memchr finds the next key with the same tag, which is a
-    // match if its head and, for a longer key, its tail are equal too.
-    for (const unsigned char* p = tags;; ++p) {
-        p = static_cast<const unsigned char*>(std::memchr(p, head_tag(head), end - p));
-        if (!p)
-            return fallback;
-        std::size_t i = static_cast<std::size_t>(p - tags);
-        if (cat->key_heads[i] == head
-            && (!longer || std::strcmp(i18n->index[i] + kHeadSize, key + kHeadSize) == 0))
-            return i18n->handles[i];                // the stored value itself, never a copy
-    }
+    if (head >> 56)                                 // the key goes on after its head
+        return scan_long_key(as_catalog(i18n), key, head, fallback);
+    return scan<false>(as_catalog(i18n), key, head, fallback);
 }
 
 extern "C" void parlo_free(i18n* i18n) noexcept

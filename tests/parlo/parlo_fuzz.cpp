@@ -1,6 +1,6 @@
 // tests/parlo/parlo_fuzz.cpp: arbitrary bytes as the catalog file that parlo_open finds. An
-// accepted file must give a complete handle whose lookups find the first of equal keys; any
-// outcome must leave no descriptor open (the sanitizers watch the memory).
+// accepted file must give a complete handle whose lookups agree with a plain first-match scan;
+// any outcome must leave no descriptor open (the sanitizers watch the memory).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +22,23 @@ int lowest_free_descriptor()
     return fd;
 }
 
+// The first value whose key is `key`, by a plain scan of the handle's arrays.
+const char* first_match(const i18n* cat, const char* key)
+{
+    for (std::size_t i = 0; cat->index[i]; ++i) {
+        if (std::strcmp(cat->index[i], key) == 0)
+            return cat->handles[i];
+    }
+    return nullptr;
+}
+
+void check_lookup(i18n* cat, const std::string& key)
+{
+    if (parlo_get(cat, key.c_str(), nullptr) != first_match(cat, key.c_str()))
+        std::abort();
+}
+
+// Every key, and keys near each one, must give what a plain first-match scan gives.
 void check_handle(i18n* cat, std::size_t size)
 {
     if (!cat->fp || !cat->index || !cat->handles)
@@ -30,12 +47,13 @@ void check_handle(i18n* cat, std::size_t size)
     for (; cat->index[n]; ++n) {
         if (!cat->handles[n])
             std::abort();
-        const char* got = parlo_get(cat, cat->index[n], nullptr);
-        std::size_t first = 0;
-        while (std::strcmp(cat->index[first], cat->index[n]) != 0)
-            ++first;
-        if (got != cat->handles[first])
-            std::abort();
+        std::string key = cat->index[n];
+        check_lookup(cat, key);
+        check_lookup(cat, key + "x");
+        if (!key.empty()) {
+            check_lookup(cat, key.substr(1));
+            check_lookup(cat, key.substr(0, key.size() - 1));
+        }
     }
     if (cat->handles[n] || n * 16 + 15 > size)
         std::abort();

@@ -213,7 +213,11 @@ TEST_F(ParloTest, LooksUpTheFirstExactMatch)
 {
     write_file("x.18c", catalog({{"File", "Datei"}, {"Open", "\xc3\x96" "ffnen"},
                                  {"Empty", ""}, {"Dup", "first"}, {"Dup", "second"},
-                                 {"file", "lower"}, {"", "empty key"}, {"Opener", "longer"}}));
+                                 {"file", "lower"}, {"", "empty key"}, {"Opener", "longer"},
+                                 {"about_html_start", "S"}, {"about_html_end", "E"},
+                                 {"Copyrigh", "8"}, {"Copyright", "9"},
+                                 {"about_html_start", "S2"}, {"k1", "1"}, {"k2", "2"},
+                                 {"k3", "3"}, {"k4", "4"}, {"k5", "5"}}));
     CatalogPtr cat = open_catalog("x");
     ASSERT_NE(cat, nullptr);
     const char* fallback = "fallback";
@@ -222,6 +226,10 @@ TEST_F(ParloTest, LooksUpTheFirstExactMatch)
         {"Dup", "first", 3},      {"file", "lower", 5},             {"", "empty key", 6},
         {"Opener", "longer", 7},  {"Ope", fallback, -1},            {"Filf", fallback, -1},
         {"File ", fallback, -1},  {"FILE", fallback, -1},           {"Missing", fallback, -1},
+        {"about_html_start", "S", 8},       {"about_html_end", "E", 9},
+        {"about_html", fallback, -1},       {"about_html_startx", fallback, -1},
+        {"Copyrigh", "8", 10},    {"Copyright", "9", 11},           {"Copyrighs", fallback, -1},
+        {"k5", "5", 17},          {"k6", fallback, -1},
     };
     for (const auto& c : cases) {
         const char* got = parlo_get(cat.get(), c.key, fallback);
@@ -232,6 +240,36 @@ TEST_F(ParloTest, LooksUpTheFirstExactMatch)
     EXPECT_EQ(parlo_get(cat.get(), "Missing", nullptr), nullptr);
     EXPECT_EQ(parlo_get(cat.get(), nullptr, fallback), fallback);
     EXPECT_EQ(parlo_get(nullptr, "File", fallback), fallback);
+}
+
+// Many keys of many lengths, some repeated, against a plain first-match search.
+TEST_F(ParloTest, FindsEveryKeyOfALargeCatalog)
+{
+    Entries entries;
+    unsigned state = 1;
+    for (int i = 0; i < 1500; ++i) {
+        state = state * 1103515245u + 12345u;
+        std::string key(1 + (state >> 16) % 20, 'a' + i % 3);
+        key += std::to_string(i % 1000);            // the last 500 repeat earlier keys
+        entries.emplace_back(key, "v" + std::to_string(i));
+    }
+    write_file("x.18c", catalog(entries));
+    CatalogPtr cat = open_catalog("x");
+    ASSERT_NE(cat, nullptr);
+    const char* fallback = "fallback";
+    int wrong = 0;
+    for (const auto& e : entries) {
+        for (const std::string& key : {e.first, e.first + "?", e.first.substr(1)}) {
+            const char* want = fallback;
+            for (size_t j = 0; j < entries.size() && want == fallback; ++j) {
+                if (entries[j].first == key)
+                    want = cat->handles[j];
+            }
+            if (parlo_get(cat.get(), key.c_str(), fallback) != want && ++wrong <= 5)
+                ADD_FAILURE() << "key \"" << key << "\"";
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ParloTest, EmptyCatalogGivesFallbacks)
