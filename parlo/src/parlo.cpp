@@ -72,14 +72,22 @@ std::uint64_t tag_matches(std::uint64_t group, unsigned char tag)
     return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
 }
 
+// The group of eight tags from `tags`, the first in the lowest byte on any machine, so that
+// the lowest mark is always the first in file order.
+std::uint64_t load_group(const unsigned char* tags)
+{
+    std::uint64_t group;
+    std::memcpy(&group, tags, sizeof group);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    group = __builtin_bswap64(group);
+#endif
+    return group;
+}
+
 // The position in its group of the first byte marked by tag_matches.
 std::size_t first_marked(std::uint64_t marks)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return static_cast<std::size_t>(__builtin_clzll(marks)) / 8;
-#else
     return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
-#endif
 }
 
 Catalog* as_catalog(i18n* cat)
@@ -324,6 +332,8 @@ void free_strings(char** strings)
     std::free(strings);
 }
 
+// Whether the key in slot `i`, whose tag matched, is `key`: the heads are equal and, for a key
+// longer than a head, the rest too.
 template <bool kLongKey>
 bool is_match(const Catalog* cat, std::size_t i, const char* key, std::uint64_t head)
 {
@@ -348,17 +358,16 @@ template <bool kLongKey>
     return fallback;
 }
 
-// A linear scan in file order: a key whose tag matches is a match when its head and, for a key
-// longer than a head, its tail are equal too. The first groups are compared a word at a time
-// without a call, which is all a small catalog needs; the padding never matches.
+// A linear scan in file order that looks closer only at keys whose tag matches. The first
+// groups are compared a word at a time without a call, which is all a small catalog needs;
+// the padding after the last key never matches.
 template <bool kLongKey>
 const char* scan(const Catalog* cat, const char* key, std::uint64_t head, const char* fallback)
 {
     const unsigned char tag = head_tag(head);
     std::size_t base = 0;
     for (; base < cat->entries && base < kInlineEntries; base += kGroup) {
-        std::uint64_t group;
-        std::memcpy(&group, cat->key_tags + base, sizeof group);
+        std::uint64_t group = load_group(cat->key_tags + base);
         for (std::uint64_t marks = tag_matches(group, tag); marks; marks &= marks - 1) {
             std::size_t i = base + first_marked(marks);
             if (is_match<kLongKey>(cat, i, key, head))
