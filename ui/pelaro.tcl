@@ -121,14 +121,19 @@ menu .m.m1 -tearoff no
 .m.m1 add separator
 .m.m1 add command -label [get_message Quit Quit] -underline 0 -command {exit 0}
 
-# One named font per size, made once. Each is held by a hidden item of the canvas, so that Tk
-# keeps it open: measuring a font that nothing uses makes Tk open it again on every call.
-# Hidden items have no bounding box, so they change neither the scroll region nor the clicks.
-foreach size {14 16 18 20 24 30 34} {
-    font create times$size -family Times -size $size
-    .frame.browser create text 0 0 -text "" -font times$size -state hidden -tags font_holder
+# The font of family Times at a size: one named font per size, made when first needed and then
+# kept. Each is held by a hidden item of the canvas, so that Tk keeps it open: measuring a font
+# that nothing uses makes Tk open it again on every call. Hidden items have no bounding box, so
+# they change neither the scroll region nor the clicks.
+proc times {size} {
+    global times_fonts
+    if {![info exists times_fonts($size)]} {
+        set times_fonts($size) [font create times$size -family Times -size $size]
+        .frame.browser create text 0 0 -text "" -font $times_fonts($size) -state hidden \
+            -tags font_holder
+    }
+    return $times_fonts($size)
 }
-unset size
 
 # Moves the pen held in the caller's variables to the start of the next line.
 proc newline {xvar yvar fontvar} {
@@ -172,7 +177,7 @@ proc html_render {} {
     unset -nocomplain tagname tagattr data
     set renx 0
     set reny 0
-    set current_font times14
+    set current_font [times 14]
     set title 0
     set wintitle ""
     set link ""
@@ -180,14 +185,14 @@ proc html_render {} {
         switch -- [string tolower $tagname] {
             title   {set title 1}
             /title  {set title 0}
-            h1      {newline renx reny current_font; set current_font times34}
-            h2      {newline renx reny current_font; set current_font times30}
-            h3      {newline renx reny current_font; set current_font times24}
-            h4      {newline renx reny current_font; set current_font times20}
-            h5      {newline renx reny current_font; set current_font times18}
-            h6      {newline renx reny current_font; set current_font times16}
+            h1      {newline renx reny current_font; set current_font [times 34]}
+            h2      {newline renx reny current_font; set current_font [times 30]}
+            h3      {newline renx reny current_font; set current_font [times 24]}
+            h4      {newline renx reny current_font; set current_font [times 20]}
+            h5      {newline renx reny current_font; set current_font [times 18]}
+            h6      {newline renx reny current_font; set current_font [times 16]}
             /h1 - /h2 - /h3 - /h4 - /h5 -
-            /h6     {newline renx reny current_font; set current_font times14}
+            /h6     {newline renx reny current_font; set current_font [times 14]}
             p - /p  {newline renx reny current_font}
             dt - dl {newline renx reny current_font}
             dd      {newline renx reny current_font; set renx 64}
