@@ -465,114 +465,117 @@ void Tokenizer::end_tag_name_mismatch(State content)
 // attributes with plain names and plain quoted or unquoted values, and ">" or "/>". It walks
 // the same states as run(), for bytes whose handling is plain, and at the first byte that needs
 // more (a character reference, CR, NUL, the end of the input, anything odd) it stops, leaving
-// run() to read that byte in the state it stands in.
+// run() to read that byte in the state it stands in. Each step returns false once the tag is
+// emitted or the lane has stopped.
 void Tokenizer::fast_tag(size_t i)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(in_);
-    auto stop = [this, &i](State state) {
-        state_ = state;
-        pos_ = i;
-    };
-    auto emit_at = [this, &i]() {           // p[i] is ">"
-        pos_ = i + 1;
-        emit_tag();
-    };
-    auto self_closing_at = [this, p, &i]() { return p[i] == '/' && i + 1 < len_ && p[i + 1] == '>'; };
-
     // tag-name-state
     pos_ = i;
     i = fast_scan<'/', '>'>(in_, i, len_, kFastNameStops);
     copy_lower(&tag_.name, pos_, i - pos_);
-    if (i >= len_)
-        return stop(State::TagName);
-    if (p[i] == '>')
-        return emit_at();
-    if (self_closing_at()) {
-        tag_.self_closing = true;
-        ++i;
-        return emit_at();
+    if (!lane_tag_end(&i, State::TagName))
+        return;
+    while (lane_attribute(&i) && lane_value(&i)) {
     }
-    if (!is_space_byte(p[i]))
-        return stop(State::TagName);
-    ++i;
-    for (;;) {
-        // before-attribute-name-state
-        while (i < len_ && is_space_byte(p[i]))
-            ++i;
-        if (i >= len_)
-            return stop(State::BeforeAttributeName);
-        if (p[i] == '>')
-            return emit_at();
-        if (self_closing_at()) {
-            tag_.self_closing = true;
-            ++i;
-            return emit_at();
-        }
-        if (kFastAttrNameStops.stop[p[i]])
-            return stop(State::BeforeAttributeName);
-        start_attribute(i);
-        // attribute-name-state
-        pos_ = i;
-        i = fast_scan<'/', '>', '=', '"', '\'', '<'>(in_, i, len_, kFastAttrNameStops);
-        if (keep_attributes_)
-            append_lower(&tag_.attributes.back().name, in_ + pos_, i - pos_);
-        if (i >= len_ || !(p[i] == '=' || p[i] == '>' || is_space_byte(p[i])))
-            return stop(State::AttributeName);
-        end_attribute_name(i);
-        if (p[i] == '>')
-            return emit_at();
-        if (p[i] != '=') {
-            // after-attribute-name-state
-            while (i < len_ && is_space_byte(p[i]))
-                ++i;
-            if (i >= len_ || p[i] != '=')
-                return stop(State::AfterAttributeName);
-        }
-        tag_.raw_end = ++i;
-        // before-attribute-value-state
-        while (i < len_ && is_space_byte(p[i]))
-            ++i;
-        if (i >= len_)
-            return stop(State::BeforeAttributeValue);
-        if (p[i] == '"' || p[i] == '\'') {
-            // attribute-value-(double-quoted)-state, attribute-value-(single-quoted)-state
-            char quote = static_cast<char>(p[i]);
-            State quoted = quote == '"' ? State::AttributeValueDoubleQuoted
-                                        : State::AttributeValueSingleQuoted;
-            pos_ = i + 1;
-            i = scan_until(quote, '&', '\r', '\0');
-            append_value(std::string_view(in_ + pos_, i - pos_));
-            if (i >= len_ || p[i] != static_cast<unsigned char>(quote))
-                return stop(quoted);
-            tag_.raw_end = ++i;
-            // after-attribute-value-(quoted)-state
-            if (i >= len_)
-                return stop(State::AfterAttributeValueQuoted);
-            if (p[i] == '>')
-                return emit_at();
-            if (self_closing_at()) {
-                tag_.self_closing = true;
-                ++i;
-                return emit_at();
-            }
-            if (!is_space_byte(p[i]))
-                return stop(State::AfterAttributeValueQuoted);
-            ++i;
-            continue;
-        }
-        if (kFastUnquotedStops.stop[p[i]])
-            return stop(State::BeforeAttributeValue);
-        // attribute-value-(unquoted)-state
-        pos_ = i;
-        i = fast_scan<'&', '>', '"', '\'', '<', '=', '`'>(in_, i, len_, kFastUnquotedStops);
+}
+
+// At a byte after a name or a quoted value: ">" or "/>" ends the tag, a space goes on to the
+// next attribute; anything else is left to run() in state `here`.
+[[gnu::always_inline]] inline bool Tokenizer::lane_tag_end(size_t* at, State here)
+{
+    size_t i = *at;
+    if (i < len_ && in_[i] == '>')
+        return lane_emit(i);
+    if (i + 1 < len_ && in_[i] == '/' && in_[i + 1] == '>') {
+        tag_.self_closing = true;                   // self-closing-start-tag-state
+        return lane_emit(i + 1);
+    }
+    if (i >= len_ || !is_space_byte(static_cast<unsigned char>(in_[i])))
+        return lane_stop(i, here);
+    *at = i + 1;
+    return true;
+}
+
+// before-attribute-name-state, attribute-name-state, after-attribute-name-state: up to and
+// past the "=" of a plain attribute.
+[[gnu::always_inline]] inline bool Tokenizer::lane_attribute(size_t* at)
+{
+    size_t i = *at;
+    while (i < len_ && is_space_byte(static_cast<unsigned char>(in_[i])))
+        ++i;
+    if (i >= len_ || in_[i] == '/')
+        return lane_tag_end(&i, State::BeforeAttributeName);
+    if (in_[i] == '>')
+        return lane_emit(i);
+    if (kFastAttrNameStops.stop[static_cast<unsigned char>(in_[i])])
+        return lane_stop(i, State::BeforeAttributeName);
+    start_attribute(i);
+    size_t name = i;
+    i = fast_scan<'/', '>', '=', '"', '\'', '<'>(in_, i, len_, kFastAttrNameStops);
+    if (keep_attributes_)
+        append_lower(&tag_.attributes.back().name, in_ + name, i - name);
+    if (i >= len_ || !(in_[i] == '=' || in_[i] == '>' || is_space_byte(in_[i])))
+        return lane_stop(i, State::AttributeName);
+    end_attribute_name(i);
+    if (in_[i] == '>')
+        return lane_emit(i);
+    while (i < len_ && is_space_byte(static_cast<unsigned char>(in_[i])))
+        ++i;
+    if (i >= len_ || in_[i] != '=')
+        return lane_stop(i, State::AfterAttributeName);
+    tag_.raw_end = ++i;
+    *at = i;
+    return true;
+}
+
+// before-attribute-value-state and a plain value, quoted or unquoted, with what follows it.
+[[gnu::always_inline]] inline bool Tokenizer::lane_value(size_t* at)
+{
+    size_t i = *at;
+    while (i < len_ && is_space_byte(static_cast<unsigned char>(in_[i])))
+        ++i;
+    if (i < len_ && (in_[i] == '"' || in_[i] == '\'')) {
+        // attribute-value-(double-quoted)-state, attribute-value-(single-quoted)-state
+        char quote = in_[i];
+        pos_ = i + 1;
+        i = scan_until(quote, '&', '\r', '\0');
         append_value(std::string_view(in_ + pos_, i - pos_));
-        if (i >= len_ || !(p[i] == '>' || is_space_byte(p[i])))
-            return stop(State::AttributeValueUnquoted);
-        tag_.raw_end = i;
-        if (p[i] == '>')
-            return emit_at();
-        ++i;
+        if (i >= len_ || in_[i] != quote)
+            return lane_stop(i, quote == '"' ? State::AttributeValueDoubleQuoted
+                                             : State::AttributeValueSingleQuoted);
+        tag_.raw_end = ++i;
+        *at = i;                                    // after-attribute-value-(quoted)-state
+        return lane_tag_end(at, State::AfterAttributeValueQuoted);
     }
+    if (i >= len_ || kFastUnquotedStops.stop[static_cast<unsigned char>(in_[i])])
+        return lane_stop(i, State::BeforeAttributeValue);
+    // attribute-value-(unquoted)-state
+    size_t value = i;
+    i = fast_scan<'&', '>', '"', '\'', '<', '=', '`'>(in_, i, len_, kFastUnquotedStops);
+    append_value(std::string_view(in_ + value, i - value));
+    if (i >= len_ || !(in_[i] == '>' || is_space_byte(in_[i])))
+        return lane_stop(i, State::AttributeValueUnquoted);
+    tag_.raw_end = i;
+    if (in_[i] == '>')
+        return lane_emit(i);
+    *at = i + 1;
+    return true;
+}
+
+// The ">" at `at` ends the tag.
+bool Tokenizer::lane_emit(size_t at)
+{
+    pos_ = at + 1;
+    emit_tag();
+    return false;
+}
+
+// run() goes on from `at`, reading it in `state`.
+bool Tokenizer::lane_stop(size_t at, State state)
+{
+    pos_ = at;
+    state_ = state;
+    return false;
 }
 
 // After a "<" read in the data state at `at` - 1: a start or end tag that begins with an ASCII
@@ -581,7 +584,8 @@ bool Tokenizer::enter_tag(size_t at)
 {
     if (at < len_ && is_alpha(static_cast<unsigned char>(in_[at]))) {
         start_tag(false);
-    } else if (at + 1 < len_ && in_[at] == '/' && is_alpha(static_cast<unsigned char>(in_[at + 1]))) {
+    } else if (at + 1 < len_ && in_[at] == '/' &&
+               is_alpha(static_cast<unsigned char>(in_[at + 1]))) {
         start_tag(true);
         ++at;
     } else {
@@ -615,7 +619,8 @@ bool Tokenizer::fast_reference(size_t at)
         pos_ = i + 1;
         return true;
     }
-    while (i < len_ && i - at < kLongestReferenceName && is_alnum(static_cast<unsigned char>(in_[i])))
+    while (i < len_ && i - at < kLongestReferenceName &&
+           is_alnum(static_cast<unsigned char>(in_[i])))
         ++i;
     if (i >= len_ || in_[i] != ';')
         return false;
@@ -921,7 +926,8 @@ void Tokenizer::run()
         }
         case State::ScriptDataDoubleEscaped:                // script-data-double-escaped-state
         case State::ScriptDataDoubleEscapedDash:       // script-data-double-escaped-dash-state
-        case State::ScriptDataDoubleEscapedDashDash: {  // ...-double-escaped-dash-dash-state
+        // script-data-double-escaped-dash-dash-state
+        case State::ScriptDataDoubleEscapedDashDash: {
             State here = state_;
             if (c == '-') {                                    // U+002D HYPHEN-MINUS (-)
                 if (here == State::ScriptDataDoubleEscaped)
@@ -946,7 +952,8 @@ void Tokenizer::run()
             }
             break;
         }
-        case State::ScriptDataDoubleEscapedLessThanSign:  // ...-double-escaped-less-than-sign
+        // script-data-double-escaped-less-than-sign-state
+        case State::ScriptDataDoubleEscapedLessThanSign:
             if (c == '/') {                                    // U+002F SOLIDUS (/)
                 temp_.clear();
                 state_ = State::ScriptDataDoubleEscapeEnd;
@@ -1179,7 +1186,8 @@ void Tokenizer::run()
             else
                 reconsume_in(State::CommentEndDash);
             break;
-        case State::CommentLessThanSignBangDashDash:  // ...-less-than-sign-bang-dash-dash-state
+        // comment-less-than-sign-bang-dash-dash-state
+        case State::CommentLessThanSignBangDashDash:
             reconsume_in(State::CommentEnd);   // ">" and EOF close; anything else nests, an error
             break;
         case State::CommentEndDash:                            // comment-end-dash-state
@@ -1333,10 +1341,14 @@ void Tokenizer::run()
             }
             break;
         }
-        case State::DOCTYPEPublicIdentifierDoubleQuoted:  // doctype-public-identifier-(double-quoted)-state
-        case State::DOCTYPEPublicIdentifierSingleQuoted:  // doctype-public-identifier-(single-quoted)-state
-        case State::DOCTYPESystemIdentifierDoubleQuoted:  // doctype-system-identifier-(double-quoted)-state
-        case State::DOCTYPESystemIdentifierSingleQuoted: {  // doctype-system-identifier-(single-quoted)-state
+        // doctype-public-identifier-(double-quoted)-state
+        case State::DOCTYPEPublicIdentifierDoubleQuoted:
+        // doctype-public-identifier-(single-quoted)-state
+        case State::DOCTYPEPublicIdentifierSingleQuoted:
+        // doctype-system-identifier-(double-quoted)-state
+        case State::DOCTYPESystemIdentifierDoubleQuoted:
+        // doctype-system-identifier-(single-quoted)-state
+        case State::DOCTYPESystemIdentifierSingleQuoted: {
             bool public_id = state_ == State::DOCTYPEPublicIdentifierDoubleQuoted ||
                              state_ == State::DOCTYPEPublicIdentifierSingleQuoted;
             int quote = state_ == State::DOCTYPEPublicIdentifierDoubleQuoted ||
@@ -1363,7 +1375,8 @@ void Tokenizer::run()
             break;
         }
         case State::AfterDOCTYPEPublicIdentifier:     // after-doctype-public-identifier-state
-        case State::BetweenDOCTYPEPublicAndSystemIdentifiers: {  // between-doctype-public-and-system-identifiers-state
+        // between-doctype-public-and-system-identifiers-state
+        case State::BetweenDOCTYPEPublicAndSystemIdentifiers: {
             if (is_ws(c)) {                                    // tab, LF, FF, space
                 state_ = State::BetweenDOCTYPEPublicAndSystemIdentifiers;
             } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
@@ -1469,7 +1482,8 @@ void Tokenizer::run()
                 reconsume_in(State::DecimalCharacterReferenceStart);
             }
             break;
-        case State::HexadecimalCharacterReferenceStart:  // hexadecimal-character-reference-start-state
+        // hexadecimal-character-reference-start-state
+        case State::HexadecimalCharacterReferenceStart:
         case State::DecimalCharacterReferenceStart:      // decimal-character-reference-start-state
             if (state_ == State::HexadecimalCharacterReferenceStart ? is_hex(c) : is_digit(c)) {
                 reconsume_in(state_ == State::HexadecimalCharacterReferenceStart

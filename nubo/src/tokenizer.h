@@ -260,6 +260,11 @@ private:
     void copy_in(Buffer* out, size_t from, size_t n);
     void copy_lower(Buffer* out, size_t from, size_t n);
     void fast_tag(size_t at);
+    bool lane_tag_end(size_t* at, State here);
+    bool lane_attribute(size_t* at);
+    bool lane_value(size_t* at);
+    bool lane_emit(size_t at);
+    bool lane_stop(size_t at, State state);
     bool enter_tag(size_t at);
     void fast_data();
     bool fast_reference(size_t at);
