@@ -1,9 +1,11 @@
-# The fetch benchmark: a 64 MiB body from the loopback test server through nubo, beside curl.
+# The fetch benchmark: a 64 MiB body from the loopback test server through the browser's own
+# commands and data handler (pelaro-test under Xvfb), beside curl on the same URL, same run.
 find_program(PELARO_CURL_PROGRAM curl)
-if(TARGET pelaro_testserver AND PELARO_CURL_PROGRAM)
-    add_executable(fetch_bench ${CMAKE_CURRENT_LIST_DIR}/fetch_bench.cpp)
-    target_link_libraries(fetch_bench PRIVATE nubo pelaro_testserver PkgConfig::TCLTK)
-    pelaro_bench(fetch fetch_bench ${PELARO_CURL_PROGRAM})
+if(TARGET pelaro-test AND TARGET pelaro-testserver AND PELARO_CURL_PROGRAM)
+    pelaro_bench(fetch xvfb-run -a -s "-screen 0 1280x1024x24"
+                 $<TARGET_FILE:pelaro-test> ${CMAKE_CURRENT_LIST_DIR}/fetch_bench.tcl)
+    set_tests_properties(bench.fetch PROPERTIES ENVIRONMENT "PELARO_CURL=${PELARO_CURL_PROGRAM};\
+PELARO_PROGRAM_PELARO_TESTSERVER=$<TARGET_FILE:pelaro-testserver>")
 else()
-    message(STATUS "fetch benchmark skipped: needs the test server and the curl program")
+    message(STATUS "fetch benchmark skipped: needs pelaro-test, the test server and curl")
 endif()

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <clocale>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <tcl.h>
 #include <tk.h>
@@ -28,6 +31,8 @@ const char kDefaultAddress[] = "http://info.cern.ch/hypertext/WWW/TheProject.htm
 const char kVersion[] = "0.5A";
 // Tcl's allocator takes an unsigned int and its strings stop at INT_MAX: the body stops there.
 const size_t kMaxBody = INT_MAX;
+// From this size on the body buffer asks for huge pages.
+const size_t kHugeBody = 4 << 20;
 
 // The fetch state: one current client and one captured response at a time.
 NuboClient* nubo = nullptr;
@@ -123,6 +128,28 @@ bool body_is_read()
     return false;
 }
 
+// A large body is written once into memory never touched before, and on 4 KiB pages the
+// faults of that first touch cost more than the transfer itself; huge pages take 512 times
+// fewer. The advice changes how the kernel backs the block, never its bytes, and a kernel that
+// refuses it leaves the fetch as it was. It covers the whole pages the block lies in: advice
+// on the interior alone would split the allocator's mapping in three, and a mapping split so
+// can no longer grow in place (mremap), so every later growth would copy the body.
+void advise_huge_pages(char* block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    long page = sysconf(_SC_PAGESIZE);
+    if (size < kHugeBody || page <= 0)
+        return;
+    uintptr_t mask = static_cast<uintptr_t>(page) - 1;
+    uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~mask;
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size + mask) & ~mask;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);   // only advice
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 // Room for `more` bytes behind the body, grown geometrically so that a body of many chunks
 // costs time linear in its size. False when the body would pass kMaxBody.
 bool reserve_body(size_t more)
@@ -146,6 +173,7 @@ bool reserve_body(size_t more)
         data = Tcl_Alloc(static_cast<unsigned>(cap));
     }
     datacap = cap;
+    advise_huge_pages(data, cap);
     return true;
 }
 
