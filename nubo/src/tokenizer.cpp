@@ -152,21 +152,27 @@ void append_utf8(Out* out, uint32_t cp)
 }
 
 // The content state that a start tag switches to (in place of a tree builder), or Data.
+// Most names are ruled out by their length alone, without a jump on it.
 State content_state(std::string_view name)
 {
-    auto is = [&name](std::string_view word) { return name == word; };
-    switch (name.size()) {
-    case 3: return is("xmp") ? State::RAWTEXT : State::Data;
-    case 5:
-        return is("title") ? State::RCDATA : is("style") ? State::RAWTEXT : State::Data;
-    case 6:
-        return is("script") ? State::ScriptData : is("iframe") ? State::RAWTEXT : State::Data;
-    case 7: return is("noembed") ? State::RAWTEXT : State::Data;
-    case 8:
-        return is("textarea") ? State::RCDATA : is("noframes") ? State::RAWTEXT : State::Data;
-    case 9: return is("plaintext") ? State::PLAINTEXT : State::Data;
-    default: return State::Data;
+    constexpr uint32_t kLengths = 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9;
+    if (name.size() > 9 || !((kLengths >> name.size()) & 1))
+        return State::Data;
+    static const struct {
+        std::string_view name;
+        State state;
+    } kSwitches[] = {
+        {"title", State::RCDATA},      {"textarea", State::RCDATA},
+        {"style", State::RAWTEXT},     {"xmp", State::RAWTEXT},
+        {"iframe", State::RAWTEXT},    {"noembed", State::RAWTEXT},
+        {"noframes", State::RAWTEXT},  {"script", State::ScriptData},
+        {"plaintext", State::PLAINTEXT},
+    };
+    for (const auto& s : kSwitches) {
+        if (name == s.name)
+            return s.state;
     }
+    return State::Data;
 }
 
 }  // namespace
@@ -263,11 +269,6 @@ void Tokenizer::set_attribute_text_mode()
     }
 #endif
     append_lower(out, in_ + from, n);
-}
-
-void Tokenizer::emit_code_point(uint32_t cp)
-{
-    append_utf8(&text_, cp);
 }
 
 void Tokenizer::flush_text()

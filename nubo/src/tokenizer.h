@@ -235,7 +235,6 @@ private:
     size_t scan_until(char a, char b, char c, char d) const;
     void emit_char(int c) { text_.push_back(static_cast<char>(c)); }
     void emit_text(std::string_view s) { text_.append(s.data(), s.size()); }
-    void emit_code_point(uint32_t cp);
     void emit_replacement() { text_.append("\xEF\xBF\xBD", 3); }
     void flush_text();
     void emit_tag();
