@@ -15,30 +15,33 @@ proc fail {text} {
     exit 1
 }
 
-# A field of /proc/self/status or smaps_rollup in bytes, or -1 where it is missing.
+# A field of /proc/self/status or smaps_rollup, in bytes.
 proc proc_field {file name} {
     set f [open /proc/self/$file r]
     set text [read $f]
     close $f
     if {![regexp -line "^$name:\\s+(\\d+) kB" $text -> kib]} {
-        return -1
+        fail "no $name in /proc/self/$file"
     }
     return [expr {$kib * 1024}]
 }
 
 # Starts the peak RSS (VmHWM) afresh from the current RSS, so that each fetch's peak is its
-# own and not the verification's, which holds several copies of the body.
+# own and not the check's, which holds several copies of the body.
 proc reset_peak {} {
-    set f [open /proc/self/clear_refs w]
-    puts -nonewline $f 5
-    close $f
+    if {[catch {
+        set f [open /proc/self/clear_refs w]
+        puts -nonewline $f 5
+        close $f
+    } msg]} {
+        fail "cannot reset the peak RSS: $msg"
+    }
 }
 
 # The browser's page load, timed from Nubo_Create to the end of Nubo_Send_Request; the peak RSS
 # and the huge pages behind the body are read before the body is checked and released.
 proc host_fetch {url} {
     global body_size type line
-    set_internal data ""        ;# the last body goes now, not inside the timed load
     reset_peak
     set t0 [clock microseconds]
     if {[Nubo_Create $url] ne "0"} {
@@ -61,7 +64,7 @@ proc host_fetch {url} {
         fail "the host's body differs ([string length $got] of $body_size bytes as text)"
     }
     unset got want
-    set_internal data ""
+    set_internal data ""        ;# released here, not inside the next load or under curl's fork
     return [list $us $peak $huge]
 }
 
@@ -92,7 +95,7 @@ proc best {values} {
     return [lindex [lsort -real $values] 0]
 }
 
-proc line {what values} {
+proc report {what values} {
     global body_size
     set med [median $values]
     puts [format "  %-24s %8.1f ms %8.1f ms  %7.0f MB/s" $what [expr {$med / 1e3}] \
@@ -109,7 +112,9 @@ write_file $routes "route /big\nheader Content-Type: $type\ngenerate $body_size\
 set port [server_start --routes $routes]
 file delete $routes
 set url http://127.0.0.1:$port/big
-Nubo_Library_Init
+if {[Nubo_Library_Init] ne "0"} {
+    fail "Nubo_Library_Init failed"
+}
 set baseline [proc_field status VmRSS]
 foreach field {host_us peak huge curl_wall curl_own} {
     set $field {}
@@ -140,14 +145,17 @@ catch {
 }
 puts [format "fetch of a %d MiB body from 127.0.0.1, %d rounds each (median, best):" \
     [expr {$body_size >> 20}] $rounds]
-line "browser (pelaro-test)" $host_us
-line "curl (its own time)" $curl_own
-line "curl (whole process)" $curl_wall
-set ratio [expr {double([median $host_us]) / [median $curl_own]}]
+report "browser (pelaro-test)" $host_us
+report "curl (its own time)" $curl_own
+report "curl (whole process)" $curl_wall
+# The target is judged against the stricter of curl's two times.
+set ratio_own [expr {double([median $host_us]) / [median $curl_own]}]
 set ratio_wall [expr {double([median $host_us]) / [median $curl_wall]}]
-puts [format "time ratio browser / curl (medians): %.2f against curl's own time (target at\
- most 1.5: %s), %.2f against its whole process" $ratio [verdict [expr {$ratio <= 1.5}]] \
-    $ratio_wall]
+set ratio [expr {max($ratio_own, $ratio_wall)}]
+puts [format "time ratio browser / curl (medians): %.2f against curl's own time, %.2f against\
+ its whole process (target at most 1.5: %s); best to best: %.2f, %.2f" $ratio_own $ratio_wall \
+    [verdict [expr {$ratio <= 1.5}]] [expr {double([best $host_us]) / [best $curl_own]}] \
+    [expr {double([best $host_us]) / [best $curl_wall]}]]
 set top [lindex [lsort -integer $peak] end]
 set mem [expr {double($top) / $body_size}]
 puts [format "peak memory: %.1f MiB max RSS during a fetch (%.1f MiB before the first), %.2f\
