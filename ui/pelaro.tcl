@@ -101,7 +101,7 @@ proc open_dialog {} {
     # that the wait below cannot outlive it.
     bind .dlg <Destroy> {if {"%W" eq ".dlg"} {set flag 2}}
     tkwait variable flag
-    if {![winfo exists .dlg]} {
+    if {[catch {winfo exists .dlg} shown] || !$shown} {
         return
     }
     set choice $flag
