@@ -128,12 +128,12 @@ bool body_is_read()
     return false;
 }
 
-// A large body is written once into memory never touched before, and on 4 KiB pages the
-// faults of that first touch cost more than the transfer itself; huge pages take 512 times
-// fewer. The advice changes how the kernel backs the block, never its bytes, and a kernel that
-// refuses it leaves the fetch as it was. It covers the whole pages the block lies in: advice
-// on the interior alone would split the allocator's mapping in three, and a mapping split so
-// can no longer grow in place (mremap), so every later growth would copy the body.
+// A large body is written once into memory never touched before; on 4 KiB pages the faults of
+// that first touch cost more than the transfer itself, and huge pages take 512 times fewer.
+// Advice changes how the kernel backs memory, never its bytes (nor those of a neighbour in the
+// block's first or last page), and a kernel that refuses it leaves the fetch as it was. It
+// covers whole pages: advice on the interior alone splits the allocator's mapping, which then
+// can no longer grow in place (mremap), so that every later growth would copy the body.
 void advise_huge_pages(char* block, size_t size)
 {
 #ifdef MADV_HUGEPAGE
