@@ -44,7 +44,7 @@ const char kHelp[] =
     "\n"
     "Errors are reported as FILE:LINE: message. Exit status: 0 on success, 1 when a file\n"
     "cannot be read or written or a catalog is rejected, 2 for a usage error or an error\n"
-    "in the PO file; on any error no output file is written.\n";
+    "in the PO file; on any error OUT.18c is left as it was (or absent).\n";
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 using CatalogPtr = std::unique_ptr<i18n, void (*)(i18n*)>;
