@@ -224,22 +224,30 @@ bool bench_size(const std::string& dir, const std::string& mkcat, const Entries&
         return false;
     }
 
+    // Every open must end in the translation too, or its figure would measure nothing.
+    bool translated = true;
+    auto check = [&](const char* got) { translated = translated && hit_value == got; };
     Figure open_parlo, open_cat, open_gt;
     time_opens(
         [&](int) {
             i18n* c = parlo_open(p.parlo_name.c_str());
-            keep(parlo_get(c, hit_key.c_str(), fallback));
+            check(parlo_get(c, hit_key.c_str(), fallback));
             parlo_free(c);
         },
         [&](int) {
             nl_catd c = catopen(p.catgets_path.c_str(), NL_CAT_LOCALE);
-            keep(catgets(c, 1, hit_msg, fallback));
+            check(catgets(c, 1, hit_msg, fallback));
             catclose(c);
         },
         [&](int k) {
-            keep(dgettext((p.domain + "_" + std::to_string(k)).c_str(), hit_key.c_str()));
+            check(dgettext((p.domain + "_" + std::to_string(k)).c_str(), hit_key.c_str()));
         },
         &open_parlo, &open_cat, &open_gt);
+    if (!translated) {
+        std::fprintf(stderr, "parlo_bench: an open of the %zu-entry catalog did not translate\n",
+                     entries.size());
+        return false;
+    }
     const char* hit = hit_key.c_str();
     const char* miss = miss_key.c_str();
     Figure hit_parlo, hit_cat, hit_gt, miss_parlo, miss_cat, miss_gt;
