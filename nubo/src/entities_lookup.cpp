@@ -57,9 +57,17 @@ const NamedReference* exact_named_reference(const char* name, size_t length)
     unsigned char first = static_cast<unsigned char>(name[0]);
     const NamedReference* lo = kNamedReferences + kFirstByteStart[first];
     const NamedReference* hi = kNamedReferences + kFirstByteStart[first + 1];
+    // All names in [lo, hi) share the first byte: compare from the second on, byte by byte
+    // (names are short, and most probes differ at once).
     const NamedReference* hit =
         std::lower_bound(lo, hi, want, [](const NamedReference& r, std::string_view w) {
-            return std::string_view(r.name, r.name_length) < w;
+            size_t n = std::min<size_t>(r.name_length, w.size());
+            for (size_t i = 1; i < n; ++i) {
+                if (r.name[i] != w[i])
+                    return static_cast<unsigned char>(r.name[i]) <
+                           static_cast<unsigned char>(w[i]);
+            }
+            return r.name_length < w.size();
         });
     if (hit == hi || std::string_view(hit->name, hit->name_length) != want)
         return nullptr;

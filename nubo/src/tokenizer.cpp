@@ -169,7 +169,7 @@ State content_state(std::string_view name)
         {"plaintext", State::PLAINTEXT},
     };
     for (const auto& s : kSwitches) {
-        if (name == s.name)
+        if (name[0] == s.name[0] && name == s.name)    // the first byte spares most compares
             return s.state;
     }
     return State::Data;
