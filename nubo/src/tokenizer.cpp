@@ -333,6 +333,8 @@ void Tokenizer::eof_in_tag()
     tag_.attributes.clear();
     tag_.raw_begin = tag_.raw_end = 0;
     tag_.raw_nul = false;
+    if (!seen_names_.empty())
+        seen_names_.clear();
     has_attribute_ = false;
     dropping_attribute_ = false;
 }
@@ -348,19 +350,29 @@ void Tokenizer::start_attribute(size_t at)
         tag_.attributes.emplace_back();
 }
 
-// Leaving the attribute name state: a name already on the tag drops this attribute.
+// Leaving the attribute name state: a name already on the tag drops this attribute. Past a
+// few attributes the names seen go into a set, so that a tag with very many stays linear.
 void Tokenizer::end_attribute_name(size_t at)
 {
+    constexpr size_t kLinear = 16;
     tag_.raw_end = at;
     if (!keep_attributes_)
         return;
     std::vector<Attribute>& attrs = tag_.attributes;
-    for (size_t i = 0; i + 1 < attrs.size(); ++i) {
-        if (attrs[i].name == attrs.back().name) {
-            attrs.pop_back();
-            dropping_attribute_ = true;
-            return;
+    bool duplicate = false;
+    if (attrs.size() <= kLinear) {
+        for (size_t i = 0; i + 1 < attrs.size() && !duplicate; ++i)
+            duplicate = attrs[i].name == attrs.back().name;
+    } else {
+        if (seen_names_.empty()) {
+            for (size_t i = 0; i + 1 < attrs.size(); ++i)
+                seen_names_.insert(attrs[i].name);
         }
+        duplicate = !seen_names_.insert(attrs.back().name).second;
+    }
+    if (duplicate) {
+        attrs.pop_back();
+        dropping_attribute_ = true;
     }
 }
 

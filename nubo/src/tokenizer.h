@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace nubo {
@@ -290,6 +291,7 @@ private:
     std::string comment_;
     std::string last_start_tag_;
     Tag tag_;
+    std::unordered_set<std::string> seen_names_;   // a tag's names, once it has many
     Doctype doctype_;
 };
 

@@ -159,3 +159,21 @@ TEST(TagAttr, AttributeTextReadsBackAsInPlace)
         EXPECT_EQ(i, tag.attributes.size()) << html << " read back from [" << text << "]";
     }
 }
+
+// Past a handful of attributes the duplicate test changes method; the first still wins.
+TEST(TagAttr, DuplicatesAmongManyAttributes)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "a" + std::to_string(i) + "=" + std::to_string(i) + " ";
+    text += "A20=late a39=late a2=late a40=40";
+    EXPECT_STREQ(Nubo_Tag_Attr(text.c_str(), "a20"), "20");
+    EXPECT_STREQ(Nubo_Tag_Attr(text.c_str(), "a39"), "39");
+    EXPECT_STREQ(Nubo_Tag_Attr(text.c_str(), "a2"), "2");
+    EXPECT_STREQ(Nubo_Tag_Attr(text.c_str(), "a40"), "40");
+    nubo::AttributeIterator it(text);
+    int count = 0;
+    while (it.next())
+        ++count;
+    EXPECT_EQ(count, 41);
+}
