@@ -271,7 +271,7 @@ void Tokenizer::set_attribute_text_mode()
     append_lower(out, in_ + from, n);
 }
 
-void Tokenizer::flush_text()
+[[gnu::always_inline]] inline void Tokenizer::flush_text()
 {
     if (text_.empty())
         return;
