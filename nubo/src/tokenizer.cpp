@@ -151,26 +151,39 @@ void append_utf8(Out* out, uint32_t cp)
     }
 }
 
-// The content state that a start tag switches to (in place of a tree builder), or Data.
-// Most names are ruled out by their length alone, without a jump on it.
-State content_state(std::string_view name)
+// The content state that a start tag switches to (in place of a tree builder), or Data. Most
+// names are ruled out by their length alone; the rest take one 16-byte compare against each
+// switching name of their length (the buffer has sixteen readable bytes past its start).
+State content_state(const Buffer& name)
 {
     constexpr uint32_t kLengths = 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9;
-    if (name.size() > 9 || !((kLengths >> name.size()) & 1))
+    size_t n = name.size();
+    if (n > 9 || !((kLengths >> n) & 1))
         return State::Data;
     static const struct {
-        std::string_view name;
+        char name[16];
         State state;
-    } kSwitches[] = {
-        {"title", State::RCDATA},      {"textarea", State::RCDATA},
-        {"style", State::RAWTEXT},     {"xmp", State::RAWTEXT},
-        {"iframe", State::RAWTEXT},    {"noembed", State::RAWTEXT},
-        {"noframes", State::RAWTEXT},  {"script", State::ScriptData},
-        {"plaintext", State::PLAINTEXT},
+    } kSwitches[10][2] = {
+        {}, {}, {},
+        {{"xmp", State::RAWTEXT}, {}},
+        {},
+        {{"title", State::RCDATA}, {"style", State::RAWTEXT}},
+        {{"iframe", State::RAWTEXT}, {"script", State::ScriptData}},
+        {{"noembed", State::RAWTEXT}, {}},
+        {{"textarea", State::RCDATA}, {"noframes", State::RAWTEXT}},
+        {{"plaintext", State::PLAINTEXT}, {}},
     };
-    for (const auto& s : kSwitches) {
-        if (name[0] == s.name[0] && name == s.name)    // the first byte spares most compares
+    for (const auto& s : kSwitches[n]) {    // an empty slot matches nothing but says Data
+#ifdef __SSE2__
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data()));
+        __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.name));
+        unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want)));
+        if ((~same & ((1u << n) - 1)) == 0)     // the first n bytes; the rest are stale
             return s.state;
+#else
+        if (std::memcmp(name.data(), s.name, n) == 0)
+            return s.state;
+#endif
     }
     return State::Data;
 }
@@ -279,7 +292,7 @@ void Tokenizer::set_attribute_text_mode()
     text_.clear();
 }
 
-void Tokenizer::emit_tag()
+[[gnu::always_inline]] inline void Tokenizer::emit_tag()
 {
     flush_text();
     state_ = State::Data;
@@ -480,7 +493,7 @@ void Tokenizer::end_tag_name_mismatch(State content)
 // more (a character reference, CR, NUL, the end of the input, anything odd) it stops, leaving
 // run() to read that byte in the state it stands in. Each step returns false once the tag is
 // emitted or the lane has stopped.
-void Tokenizer::fast_tag(size_t i)
+[[gnu::always_inline]] inline void Tokenizer::fast_tag(size_t i)
 {
     // tag-name-state
     pos_ = i;
@@ -576,7 +589,7 @@ void Tokenizer::fast_tag(size_t i)
 }
 
 // The ">" at `at` ends the tag.
-bool Tokenizer::lane_emit(size_t at)
+[[gnu::always_inline]] inline bool Tokenizer::lane_emit(size_t at)
 {
     pos_ = at + 1;
     emit_tag();
@@ -593,7 +606,7 @@ bool Tokenizer::lane_stop(size_t at, State state)
 
 // After a "<" read in the data state at `at` - 1: a start or end tag that begins with an ASCII
 // alpha goes through the fast lane (the tag open and end tag open states, taken at once).
-bool Tokenizer::enter_tag(size_t at)
+[[gnu::always_inline]] inline bool Tokenizer::enter_tag(size_t at)
 {
     if (at < len_ && is_alpha(static_cast<unsigned char>(in_[at]))) {
         start_tag(false);
@@ -1617,7 +1630,6 @@ private:
     size_t length_;
     Nubo_Tag_Callback tag_;
     Nubo_Text_Callback text_;
-    nubo::Buffer name_;     // "/" and an end tag's name
     nubo::Buffer attributes_;
 };
 
@@ -1626,10 +1638,7 @@ void CallbackSink::tag(const nubo::Tag& tag)
     if (!tag_)
         return;
     if (tag.end) {                  // an end tag's attributes are dropped
-        name_.clear();
-        name_.push_back('/');
-        name_.append(tag.name);
-        tag_(name_.c_str(), nullptr);
+        tag_(tag.name.prefixed('/'), nullptr);
         return;
     }
     if (tag.raw_begin == tag.raw_end) {

@@ -100,9 +100,11 @@ enum class State : uint8_t {
 
 // A byte string that stays NUL-terminated, for the hot paths: appends that the compiler can
 // inline, and room for sixteen bytes past the end, so that a short copy is one 16-byte move.
+// One byte before the start stays free, so that a one-byte prefix ("/" before an end tag's
+// name) costs no copy.
 class Buffer {
 public:
-    Buffer() = default;
+    Buffer() { grow(48); }      // never without storage, so that c_str() needs no test
     Buffer(const Buffer& other) : store_(other.store_), size_(other.size_) { rebind(); }
     Buffer& operator=(const Buffer& other)
     {
@@ -112,11 +114,11 @@ public:
         return *this;
     }
 
-    const char* c_str() const { return store_.c_str(); }
-    const char* data() const { return store_.c_str(); }
+    const char* c_str() const { return bytes_; }
+    const char* data() const { return c_str(); }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::string_view view() const { return {store_.data(), size_}; }
+    std::string_view view() const { return {c_str(), size_}; }
     operator std::string_view() const { return view(); }
     std::string str() const { return std::string(view()); }
     bool operator==(std::string_view other) const { return view() == other; }
@@ -124,8 +126,7 @@ public:
     void clear()
     {
         size_ = 0;
-        if (bytes_)
-            bytes_[0] = '\0';
+        bytes_[0] = '\0';
     }
     /// Where the next n bytes go; at least n + 16 bytes are writable there. commit(n) then
     /// keeps them.
@@ -151,20 +152,27 @@ public:
         *room(1) = c;
         commit(1);
     }
+    /// The bytes with `c` in front, NUL-terminated, valid until the next change. The free
+    /// byte is no part of the value, so that this reads as const.
+    const char* prefixed(char c) const
+    {
+        bytes_[-1] = c;
+        return bytes_ - 1;
+    }
 
 private:
     void grow(size_t need)
     {
-        store_.resize(std::max(need, store_.size() * 2));
+        store_.resize(std::max(need + 1, store_.size() * 2));
         rebind();
     }
     void rebind()
     {
-        bytes_ = store_.empty() ? nullptr : &store_[0];
-        capacity_ = store_.size();
+        bytes_ = &store_[1];
+        capacity_ = store_.size() - 1;
     }
 
-    std::string store_;         // owns the bytes; bytes_ and capacity_ describe it
+    std::string store_;         // owns the bytes: the free byte, then bytes_ (capacity_ of them)
     char* bytes_ = nullptr;
     size_t capacity_ = 0;
     size_t size_ = 0;
