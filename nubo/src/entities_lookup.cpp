@@ -1,11 +1,63 @@
-// nubo/src/entities_lookup.cpp: longest-prefix search in the named character reference table.
-// The table is sorted by name, so each further character narrows one contiguous range.
+// nubo/src/entities_lookup.cpp: lookups in the named character reference table. The table is
+// sorted by name, so for the longest prefix each further character narrows one contiguous
+// range; the exact lookup of a whole name goes through a hash index instead.
 #include "entities.h"
 
-#include <algorithm>
-#include <string_view>
+#include <cstdint>
+#include <cstring>
 
 namespace nubo {
+
+namespace {
+
+// For the exact lookup of a whole name (the common "&name;" in text): an open-addressed hash
+// table over the names, built once, at most half full, so that a probe ends after a step or two.
+constexpr size_t kSlots = 8192;
+
+uint32_t name_hash(const char* s, size_t n)      // FNV-1a
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h;
+}
+
+struct NameIndex {
+    uint16_t slots[kSlots] = {};    // an entry's index + 1; 0 is free
+    bool complete = kNamedReferenceCount * 2 <= kSlots;   // the standard's table has 2,231
+    NameIndex()
+    {
+        for (size_t i = 0; complete && i < kNamedReferenceCount; ++i) {
+            const NamedReference& r = kNamedReferences[i];
+            uint32_t h = name_hash(r.name, r.name_length);
+            while (slots[h & (kSlots - 1)] != 0)
+                ++h;
+            slots[h & (kSlots - 1)] = static_cast<uint16_t>(i + 1);
+        }
+    }
+};
+
+bool same_name(const NamedReference& r, const char* name, size_t length)
+{
+    return r.name_length == length && std::memcmp(r.name, name, length) == 0;
+}
+
+const NamedReference* scan_lookup(const char* name, size_t length)
+{
+    for (size_t i = 0; i < kNamedReferenceCount; ++i) {
+        if (same_name(kNamedReferences[i], name, length))
+            return &kNamedReferences[i];
+    }
+    return nullptr;
+}
+
+const NameIndex& name_index()
+{
+    static const NameIndex index;
+    return index;
+}
+
+}  // namespace
 
 const NamedReference* longest_named_reference(const char* text, size_t length)
 {
@@ -51,27 +103,16 @@ const NamedReference* longest_named_reference(const char* text, size_t length)
 
 const NamedReference* exact_named_reference(const char* name, size_t length)
 {
-    if (length == 0 || static_cast<unsigned char>(name[0]) >= 128)
-        return nullptr;
-    std::string_view want(name, length);
-    unsigned char first = static_cast<unsigned char>(name[0]);
-    const NamedReference* lo = kNamedReferences + kFirstByteStart[first];
-    const NamedReference* hi = kNamedReferences + kFirstByteStart[first + 1];
-    // All names in [lo, hi) share the first byte: compare from the second on, byte by byte
-    // (names are short, and most probes differ at once).
-    const NamedReference* hit =
-        std::lower_bound(lo, hi, want, [](const NamedReference& r, std::string_view w) {
-            size_t n = std::min<size_t>(r.name_length, w.size());
-            for (size_t i = 1; i < n; ++i) {
-                if (r.name[i] != w[i])
-                    return static_cast<unsigned char>(r.name[i]) <
-                           static_cast<unsigned char>(w[i]);
-            }
-            return r.name_length < w.size();
-        });
-    if (hit == hi || std::string_view(hit->name, hit->name_length) != want)
-        return nullptr;
-    return hit;
+    const NameIndex& index = name_index();
+    if (!index.complete)            // a table too large for the index: a plain scan
+        return scan_lookup(name, length);
+    for (uint32_t h = name_hash(name, length);; ++h) {
+        uint16_t slot = index.slots[h & (kSlots - 1)];
+        if (slot == 0)
+            return nullptr;
+        if (same_name(kNamedReferences[slot - 1], name, length))
+            return &kNamedReferences[slot - 1];
+    }
 }
 
 }  // namespace nubo

@@ -190,12 +190,14 @@ State content_state(const Buffer& name)
 
 }  // namespace
 
-Tokenizer::Tokenizer(const char* input, size_t length, TokenSink* sink)
+template <class Sink>
+BasicTokenizer<Sink>::BasicTokenizer(const char* input, size_t length, Sink* sink)
     : in_(input), len_(input ? length : 0), sink_(sink)
 {
 }
 
-void Tokenizer::set_attribute_text_mode()
+template <class Sink>
+void BasicTokenizer<Sink>::set_attribute_text_mode()
 {
     keep_attributes_ = true;
     attribute_text_ = true;
@@ -204,7 +206,8 @@ void Tokenizer::set_attribute_text_mode()
 }
 
 // Reads the next input character; CR LF and a lone CR both read as LF.
-[[gnu::always_inline]] inline int Tokenizer::next()
+template <class Sink>
+[[gnu::always_inline]] inline int BasicTokenizer<Sink>::next()
 {
     cur_offset_ = pos_;
     if (pos_ >= len_)
@@ -220,7 +223,8 @@ void Tokenizer::set_attribute_text_mode()
 
 // The end of the run of bytes from pos_ on that `stops` lets through unchanged (for the short
 // runs of names and unquoted values).
-[[gnu::always_inline]] inline size_t Tokenizer::scan(const bool* stops) const
+template <class Sink>
+[[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::scan(const bool* stops) const
 {
     size_t end = pos_;
     while (end < len_ && !stops[static_cast<unsigned char>(in_[end])])
@@ -230,7 +234,9 @@ void Tokenizer::set_attribute_text_mode()
 
 // The end of the run of bytes from pos_ on that holds none of a, b, c and d (for text, values
 // and comments, which can be long): sixteen bytes at a time where SSE2 is there.
-[[gnu::always_inline]] inline size_t Tokenizer::scan_until(char a, char b, char c, char d) const
+template <class Sink>
+[[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::scan_until(char a, char b, char c,
+                                                                       char d) const
 {
     size_t i = pos_;
 #ifdef __SSE2__
@@ -251,7 +257,8 @@ void Tokenizer::set_attribute_text_mode()
 
 // Appends n input bytes from `from` on to `out`: a short run in one 16-byte move when the input
 // has sixteen bytes there (the buffer always has room for them).
-[[gnu::always_inline]] inline void Tokenizer::copy_in(Buffer* out, size_t from, size_t n)
+template <class Sink>
+[[gnu::always_inline]] inline void BasicTokenizer<Sink>::copy_in(Buffer* out, size_t from, size_t n)
 {
     char* dst = out->room(n);
 #ifdef __SSE2__
@@ -267,7 +274,9 @@ void Tokenizer::set_attribute_text_mode()
 }
 
 // As copy_in, with ASCII upper alpha lowered (for names).
-[[gnu::always_inline]] inline void Tokenizer::copy_lower(Buffer* out, size_t from, size_t n)
+template <class Sink>
+[[gnu::always_inline]] inline void BasicTokenizer<Sink>::copy_lower(Buffer* out, size_t from,
+                                                                     size_t n)
 {
 #ifdef __SSE2__
     if (n <= 16 && from + 16 <= len_) {
@@ -284,7 +293,8 @@ void Tokenizer::set_attribute_text_mode()
     append_lower(out, in_ + from, n);
 }
 
-[[gnu::always_inline]] inline void Tokenizer::flush_text()
+template <class Sink>
+[[gnu::always_inline]] inline void BasicTokenizer<Sink>::flush_text()
 {
     if (text_.empty())
         return;
@@ -292,7 +302,8 @@ void Tokenizer::set_attribute_text_mode()
     text_.clear();
 }
 
-[[gnu::always_inline]] inline void Tokenizer::emit_tag()
+template <class Sink>
+[[gnu::always_inline]] inline void BasicTokenizer<Sink>::emit_tag()
 {
     flush_text();
     state_ = State::Data;
@@ -310,19 +321,22 @@ void Tokenizer::set_attribute_text_mode()
     }
 }
 
-void Tokenizer::emit_comment()
+template <class Sink>
+void BasicTokenizer<Sink>::emit_comment()
 {
     flush_text();
     sink_->comment(comment_);
 }
 
-void Tokenizer::emit_doctype()
+template <class Sink>
+void BasicTokenizer<Sink>::emit_doctype()
 {
     flush_text();
     sink_->doctype(doctype_);
 }
 
-void Tokenizer::emit_eof()
+template <class Sink>
+void BasicTokenizer<Sink>::emit_eof()
 {
     flush_text();
     done_ = true;
@@ -330,7 +344,8 @@ void Tokenizer::emit_eof()
 
 // The end of the input inside a tag drops the tag, except in an attribute text, where it is
 // the end of the tag.
-void Tokenizer::eof_in_tag()
+template <class Sink>
+void BasicTokenizer<Sink>::eof_in_tag()
 {
     if (attribute_text_)
         emit_tag();
@@ -338,7 +353,8 @@ void Tokenizer::eof_in_tag()
         emit_eof();
 }
 
-[[gnu::always_inline]] inline void Tokenizer::start_tag(bool end)
+template <class Sink>
+[[gnu::always_inline]] inline void BasicTokenizer<Sink>::start_tag(bool end)
 {
     tag_.end = end;
     tag_.self_closing = false;
@@ -352,7 +368,8 @@ void Tokenizer::eof_in_tag()
     dropping_attribute_ = false;
 }
 
-void Tokenizer::start_attribute(size_t at)
+template <class Sink>
+void BasicTokenizer<Sink>::start_attribute(size_t at)
 {
     if (!has_attribute_) {
         tag_.raw_begin = at;
@@ -365,7 +382,8 @@ void Tokenizer::start_attribute(size_t at)
 
 // Leaving the attribute name state: a name already on the tag drops this attribute. Past a
 // few attributes the names seen go into a set, so that a tag with very many stays linear.
-void Tokenizer::end_attribute_name(size_t at)
+template <class Sink>
+void BasicTokenizer<Sink>::end_attribute_name(size_t at)
 {
     constexpr size_t kLinear = 16;
     tag_.raw_end = at;
@@ -389,30 +407,35 @@ void Tokenizer::end_attribute_name(size_t at)
     }
 }
 
-void Tokenizer::append_name(int c)
+template <class Sink>
+void BasicTokenizer<Sink>::append_name(int c)
 {
     if (keep_attributes_)
         tag_.attributes.back().name.push_back(static_cast<char>(c));
 }
 
-void Tokenizer::append_value(std::string_view s)
+template <class Sink>
+void BasicTokenizer<Sink>::append_value(std::string_view s)
 {
     if (keep_attributes_ && !dropping_attribute_)
         tag_.attributes.back().value.append(s.data(), s.size());
 }
 
-void Tokenizer::append_value_char(int c)
+template <class Sink>
+void BasicTokenizer<Sink>::append_value_char(int c)
 {
     if (keep_attributes_ && !dropping_attribute_)
         tag_.attributes.back().value.push_back(static_cast<char>(c));
 }
 
-bool Tokenizer::appropriate_end_tag() const
+template <class Sink>
+bool BasicTokenizer<Sink>::appropriate_end_tag() const
 {
     return !last_start_tag_.empty() && tag_.name == last_start_tag_;
 }
 
-bool Tokenizer::in_attribute_value() const
+template <class Sink>
+bool BasicTokenizer<Sink>::in_attribute_value() const
 {
     return return_state_ == State::AttributeValueDoubleQuoted ||
            return_state_ == State::AttributeValueSingleQuoted ||
@@ -420,7 +443,8 @@ bool Tokenizer::in_attribute_value() const
 }
 
 // Flushes the code points consumed as a character reference to where the reference stood.
-void Tokenizer::flush_reference()
+template <class Sink>
+void BasicTokenizer<Sink>::flush_reference()
 {
     if (in_attribute_value())
         append_value(temp_);
@@ -430,7 +454,8 @@ void Tokenizer::flush_reference()
 
 // The named character reference state's whole work: the longest name in the table that the
 // input continues with, starting at the current (alphanumeric) character.
-void Tokenizer::named_reference()
+template <class Sink>
+void BasicTokenizer<Sink>::named_reference()
 {
     const NamedReference* ref = longest_named_reference(in_ + cur_offset_, len_ - cur_offset_);
     if (!ref) {
@@ -449,14 +474,16 @@ void Tokenizer::named_reference()
     state_ = return_state_;
 }
 
-void Tokenizer::numeric_reference_end()
+template <class Sink>
+void BasicTokenizer<Sink>::numeric_reference_end()
 {
     temp_.clear();
     append_utf8(&temp_, checked_code(code_));
     flush_reference();
 }
 
-void Tokenizer::new_doctype()
+template <class Sink>
+void BasicTokenizer<Sink>::new_doctype()
 {
     doctype_.name.clear();
     doctype_.public_id.clear();
@@ -466,7 +493,8 @@ void Tokenizer::new_doctype()
 }
 
 // Whether the input continues with `word` from the current character on.
-bool Tokenizer::lookahead(std::string_view word, bool ignore_case) const
+template <class Sink>
+bool BasicTokenizer<Sink>::lookahead(std::string_view word, bool ignore_case) const
 {
     if (len_ - cur_offset_ < word.size())
         return false;
@@ -480,7 +508,8 @@ bool Tokenizer::lookahead(std::string_view word, bool ignore_case) const
 
 // The end tag name states of RCDATA, RAWTEXT and script data differ only in where a
 // mismatch goes back to.
-void Tokenizer::end_tag_name_mismatch(State content)
+template <class Sink>
+void BasicTokenizer<Sink>::end_tag_name_mismatch(State content)
 {
     emit_text("</");
     emit_text(temp_);
@@ -493,7 +522,8 @@ void Tokenizer::end_tag_name_mismatch(State content)
 // more (a character reference, CR, NUL, the end of the input, anything odd) it stops, leaving
 // run() to read that byte in the state it stands in. Each step returns false once the tag is
 // emitted or the lane has stopped.
-[[gnu::always_inline]] inline void Tokenizer::fast_tag(size_t i)
+template <class Sink>
+[[gnu::always_inline]] inline void BasicTokenizer<Sink>::fast_tag(size_t i)
 {
     // tag-name-state
     pos_ = i;
@@ -507,7 +537,8 @@ void Tokenizer::end_tag_name_mismatch(State content)
 
 // At a byte after a name or a quoted value: ">" or "/>" ends the tag, a space goes on to the
 // next attribute; anything else is left to run() in state `here`.
-[[gnu::always_inline]] inline bool Tokenizer::lane_tag_end(size_t* at, State here)
+template <class Sink>
+[[gnu::always_inline]] inline bool BasicTokenizer<Sink>::lane_tag_end(size_t* at, State here)
 {
     size_t i = *at;
     if (i < len_ && in_[i] == '>')
@@ -524,7 +555,8 @@ void Tokenizer::end_tag_name_mismatch(State content)
 
 // before-attribute-name-state, attribute-name-state, after-attribute-name-state: up to and
 // past the "=" of a plain attribute.
-[[gnu::always_inline]] inline bool Tokenizer::lane_attribute(size_t* at)
+template <class Sink>
+[[gnu::always_inline]] inline bool BasicTokenizer<Sink>::lane_attribute(size_t* at)
 {
     size_t i = *at;
     while (i < len_ && is_space_byte(static_cast<unsigned char>(in_[i])))
@@ -555,7 +587,8 @@ void Tokenizer::end_tag_name_mismatch(State content)
 }
 
 // before-attribute-value-state and a plain value, quoted or unquoted, with what follows it.
-[[gnu::always_inline]] inline bool Tokenizer::lane_value(size_t* at)
+template <class Sink>
+[[gnu::always_inline]] inline bool BasicTokenizer<Sink>::lane_value(size_t* at)
 {
     size_t i = *at;
     while (i < len_ && is_space_byte(static_cast<unsigned char>(in_[i])))
@@ -589,7 +622,8 @@ void Tokenizer::end_tag_name_mismatch(State content)
 }
 
 // The ">" at `at` ends the tag.
-[[gnu::always_inline]] inline bool Tokenizer::lane_emit(size_t at)
+template <class Sink>
+[[gnu::always_inline]] inline bool BasicTokenizer<Sink>::lane_emit(size_t at)
 {
     pos_ = at + 1;
     emit_tag();
@@ -597,7 +631,8 @@ void Tokenizer::end_tag_name_mismatch(State content)
 }
 
 // run() goes on from `at`, reading it in `state`.
-bool Tokenizer::lane_stop(size_t at, State state)
+template <class Sink>
+bool BasicTokenizer<Sink>::lane_stop(size_t at, State state)
 {
     pos_ = at;
     state_ = state;
@@ -606,7 +641,8 @@ bool Tokenizer::lane_stop(size_t at, State state)
 
 // After a "<" read in the data state at `at` - 1: a start or end tag that begins with an ASCII
 // alpha goes through the fast lane (the tag open and end tag open states, taken at once).
-[[gnu::always_inline]] inline bool Tokenizer::enter_tag(size_t at)
+template <class Sink>
+[[gnu::always_inline]] inline bool BasicTokenizer<Sink>::enter_tag(size_t at)
 {
     if (at < len_ && is_alpha(static_cast<unsigned char>(in_[at]))) {
         start_tag(false);
@@ -624,7 +660,8 @@ bool Tokenizer::lane_stop(size_t at, State state)
 // After a "&" read in the data state at `at` - 1: a reference that ends in ";" and is either
 // a name in the table or a decimal or hexadecimal number of up to eight digits is decoded at
 // once, as the character reference states would decode it. Anything else goes through them.
-bool Tokenizer::fast_reference(size_t at)
+template <class Sink>
+bool BasicTokenizer<Sink>::fast_reference(size_t at)
 {
     size_t i = at;
     if (i < len_ && in_[i] == '#') {
@@ -662,7 +699,8 @@ bool Tokenizer::fast_reference(size_t at)
 // The data state's common case at full speed: text up to the next "<", then a tag through the
 // fast lane (or a plain character reference), again and again, until something needs the
 // state machine.
-void Tokenizer::fast_data()
+template <class Sink>
+void BasicTokenizer<Sink>::fast_data()
 {
     for (;;) {
         size_t end = scan_until('<', '&', '\r', '\0');
@@ -682,7 +720,8 @@ void Tokenizer::fast_data()
     }
 }
 
-void Tokenizer::run()
+template <class Sink>
+void BasicTokenizer<Sink>::run()
 {
     while (!done_) {
         int c;
@@ -1543,6 +1582,8 @@ void Tokenizer::run()
     }
 }
 
+template class BasicTokenizer<TokenSink>;
+
 bool state_from_name(std::string_view name, State* state)
 {
     static const struct {
@@ -1608,22 +1649,24 @@ void copy_bytes(nubo::Buffer* out, const char* src, size_t n, const char* src_en
     out->commit(n);
 }
 
-// Hands the tokens to the host's callbacks: tags with their attribute text, text runs.
-class CallbackSink : public nubo::TokenSink {
+// Hands the tokens to the host's callbacks: tags with their attribute text, text runs. The
+// tokenizer calls it directly, so that the hot path of a plain tag is one inlined stretch.
+class CallbackSink {
 public:
     CallbackSink(const char* input, size_t length, Nubo_Tag_Callback tag,
                  Nubo_Text_Callback text)
         : input_(input), length_(length), tag_(tag), text_(text)
     {
     }
-    void characters(std::string_view run) override
+    void characters(std::string_view run)
     {
         if (text_)
             text_(run.data());      // the tokenizer keeps a NUL after the run
     }
-    void tag(const nubo::Tag& tag) override;
-    void comment(const std::string&) override {}
-    void doctype(const nubo::Doctype&) override {}
+    inline void tag(const nubo::Tag& tag);
+    void comment(const std::string&) {}
+    void doctype(const nubo::Doctype&) {}
+    void attributes(const nubo::Tag& tag);
 
 private:
     const char* input_;
@@ -1637,16 +1680,18 @@ void CallbackSink::tag(const nubo::Tag& tag)
 {
     if (!tag_)
         return;
-    if (tag.end) {                  // an end tag's attributes are dropped
+    if (tag.end)                    // an end tag's attributes are dropped
         tag_(tag.name.prefixed('/'), nullptr);
-        return;
-    }
-    if (tag.raw_begin == tag.raw_end) {
+    else if (tag.raw_begin == tag.raw_end)
         tag_(tag.name.c_str(), nullptr);
-        return;
-    }
-    // As written, except that a NUL (which cannot travel in the string) becomes U+FFFD,
-    // as the tokenizer reads it anyway.
+    else
+        attributes(tag);
+}
+
+// A start tag with its attribute text as written, except that a NUL (which cannot travel in
+// the string) becomes U+FFFD, as the tokenizer reads it anyway.
+void CallbackSink::attributes(const nubo::Tag& tag)
+{
     attributes_.clear();
     const char* p = input_ + tag.raw_begin;
     const char* end = input_ + tag.raw_end;
@@ -1675,7 +1720,7 @@ extern "C" int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callbac
     if (!bytes || length == 0)
         return 0;                   // an empty document: no tokens
     CallbackSink sink(bytes, length, tag, text);
-    nubo::Tokenizer tokenizer(bytes, length, &sink);
+    nubo::BasicTokenizer<CallbackSink> tokenizer(bytes, length, &sink);
     tokenizer.set_nul_as_replacement(true);
     tokenizer.run();
     return 0;

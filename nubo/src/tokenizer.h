@@ -216,9 +216,12 @@ public:
 
 // One pass over a whole document held in memory. Newlines are normalised (CR LF and CR
 // become LF) as the input stream is read; bytes that are not valid UTF-8 pass through.
-class Tokenizer {
+// `Sink` has TokenSink's four calls; a sink class of its own (Nubo_Tag_Parse's) has them
+// called directly, with no virtual call per token.
+template <class Sink>
+class BasicTokenizer {
 public:
-    Tokenizer(const char* input, size_t length, TokenSink* sink);
+    BasicTokenizer(const char* input, size_t length, Sink* sink);
 
     /// Starts in `state` instead of the data state (the html5lib test harness does this).
     void set_state(State state) { state_ = state; }
@@ -281,7 +284,7 @@ private:
     size_t len_;
     size_t pos_ = 0;            // the next byte to read
     size_t cur_offset_ = 0;     // where the current input character starts
-    TokenSink* sink_;
+    Sink* sink_;
     State state_ = State::Data;
     State return_state_ = State::Data;
     int cur_ = 0;               // the current input character (a byte, or kEof)
@@ -302,6 +305,10 @@ private:
     std::unordered_set<std::string> seen_names_;   // a tag's names, once it has many
     Doctype doctype_;
 };
+
+// The tokenizer of the tools and tests: any TokenSink, through its virtual calls.
+using Tokenizer = BasicTokenizer<TokenSink>;
+extern template class BasicTokenizer<TokenSink>;
 
 /// The state that an html5lib test names ("Data state", "RCDATA state", "RAWTEXT state",
 /// "Script data state", "PLAINTEXT state", "CDATA section state"); false for another name.
