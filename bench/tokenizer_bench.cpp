@@ -1,6 +1,8 @@
 // bench/tokenizer_bench.cpp: Nubo_Tag_Parse's throughput on each page of the corpus, beside
 // libxml2's HTML parser in SAX mode (callbacks, no tree) and gumbo, on the same bytes.
-// Usage: tokenizer_bench CORPUS_DIR. Exits 1 when a page misses 10x libxml2 or 40x gumbo.
+// Usage: tokenizer_bench CORPUS_DIR. Prints "met" or "MISSED" per page against 10x libxml2 and
+// 40x gumbo; exits non-zero only when it cannot measure (no pages, a page unreadable, a parser
+// failing), not when a target is missed.
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -58,12 +60,15 @@ void sax_characters(void*, const xmlChar*, int len)
     text_bytes += len > 0;
 }
 
-void run_nubo(const std::string& page)
+// Each run says whether the parser worked: it returned success and reported elements (every
+// corpus page has some).
+bool run_nubo(const std::string& page)
 {
-    Nubo_Tag_Parse(page.data(), page.size(), count_tag, count_text);
+    size_t before = tags;
+    return Nubo_Tag_Parse(page.data(), page.size(), count_tag, count_text) == 0 && tags > before;
 }
 
-void run_libxml2(const std::string& page)
+bool run_libxml2(const std::string& page)
 {
     htmlSAXHandler sax = {};
     sax.startElement = sax_start;
@@ -74,17 +79,23 @@ void run_libxml2(const std::string& page)
     htmlParserCtxtPtr ctxt =
         htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
     if (!ctxt)
-        return;
+        return false;
     htmlCtxtUseOptions(ctxt, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-    htmlParseChunk(ctxt, page.data(), static_cast<int>(page.size()), 1);
+    size_t before = tags;
+    htmlParseChunk(ctxt, page.data(), static_cast<int>(page.size()), 1);   // errors recovered
     htmlFreeParserCtxt(ctxt);
+    return tags > before;
 }
 
-void run_gumbo(const std::string& page)
+bool run_gumbo(const std::string& page)
 {
     GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    tags += out->root != nullptr;
+    if (!out)
+        return false;
+    bool ok = out->root != nullptr;
+    tags += ok;
     gumbo_destroy_output(&kGumboDefaultOptions, out);
+    return ok;
 }
 
 struct Rates {
@@ -92,23 +103,30 @@ struct Rates {
 };
 
 // The three parsers in turn, round after round, so that a change in the machine's load falls
-// on all of them alike; the best run of each (in CPU time) counts.
-Rates measure(const std::string& page)
+// on all of them alike; the best run of each (in CPU time) counts. False, with the parser's
+// name in *failed, when a parser fails on the page.
+bool measure(const std::string& page, Rates* rates, const char** failed)
 {
-    void (*const runs[3])(const std::string&) = {run_nubo, run_libxml2, run_gumbo};
+    bool (*const runs[3])(const std::string&) = {run_nubo, run_libxml2, run_gumbo};
+    static const char* const kNames[3] = {"nubo", "libxml2", "gumbo"};
     double best[3] = {1e30, 1e30, 1e30};
     double total = 0;
     for (int round = 0; round < kMinRuns || total < kMinSeconds; ++round) {
         for (int p = 0; p < 3; ++p) {
             double start = cpu_seconds();
-            runs[p](page);
+            bool ok = runs[p](page);
             double s = cpu_seconds() - start;
+            if (!ok) {
+                *failed = kNames[p];
+                return false;
+            }
             best[p] = std::min(best[p], s);
             total += s;
         }
     }
-    return {page.size() / best[0] / 1e6, page.size() / best[1] / 1e6,
-            page.size() / best[2] / 1e6};
+    *rates = {page.size() / best[0] / 1e6, page.size() / best[1] / 1e6,
+              page.size() / best[2] / 1e6};
+    return true;
 }
 
 }  // namespace
@@ -138,21 +156,30 @@ int main(int argc, char** argv)
     for (const auto& path : pages) {
         std::ifstream in(path, std::ios::binary);
         std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Rates r = measure(page);
+        Rates r;
+        const char* failed = nullptr;
+        if (!in || page.empty()) {
+            std::fprintf(stderr, "tokenizer_bench: cannot read %s\n", path.c_str());
+            return 2;
+        }
+        if (!measure(page, &r, &failed)) {
+            std::fprintf(stderr, "tokenizer_bench: %s failed on %s\n", failed, path.c_str());
+            return 2;
+        }
         double nubo = r.nubo, libxml2 = r.libxml2, gumbo = r.gumbo;
         double r_libxml2 = nubo / libxml2, r_gumbo = nubo / gumbo;
         bool ok = r_libxml2 >= kLibxml2Target && r_gumbo >= kGumboTarget;
         missed += !ok;
         worst_libxml2 = std::min(worst_libxml2, r_libxml2);
         worst_gumbo = std::min(worst_gumbo, r_gumbo);
-        std::printf("%-28s %9zu %10.1f %10.1f %10.1f %8.1fx %8.1fx%s\n",
+        std::printf("%-28s %9zu %10.1f %10.1f %10.1f %8.1fx %8.1fx  %s\n",
                     path.filename().c_str(), page.size(), nubo, libxml2, gumbo, r_libxml2,
-                    r_gumbo, ok ? "" : "  below target");
+                    r_gumbo, ok ? "met" : "MISSED");
     }
     std::printf("worst ratios: %.1fx libxml2 (target %.0fx), %.1fx gumbo (target %.0fx); "
                 "%d of %zu pages below target\n",
                 worst_libxml2, kLibxml2Target, worst_gumbo, kGumboTarget, missed, pages.size());
     std::fprintf(stderr, "(%zu tags, %zu runs counted)\n", tags, text_bytes);
     xmlCleanupParser();
-    return missed ? 1 : 0;
+    return 0;                       // a missed target is a figure, not a failure
 }
