@@ -23,8 +23,7 @@ bool is_ws(int c)           // tab, line feed, form feed, space (CR never surviv
     return c == '\t' || c == '\n' || c == '\f' || c == ' ';
 }
 bool is_upper(int c) { return c >= 'A' && c <= 'Z'; }
-bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
-bool is_alpha(int c) { return is_upper(c) || is_lower(c); }
+bool is_alpha(int c) { return static_cast<unsigned>((c | 0x20) - 'a') < 26; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
 bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -83,7 +82,7 @@ template <char... extra>
     return i;
 }
 
-bool is_space_byte(unsigned char b)     // tab, LF, FF, space
+[[gnu::always_inline]] inline bool is_space_byte(unsigned char b)     // tab, LF, FF, space
 {
     return b == '\t' || b == '\n' || b == '\f' || b == ' ';
 }
@@ -154,7 +153,7 @@ void append_utf8(Out* out, uint32_t cp)
 // The content state that a start tag switches to (in place of a tree builder), or Data. Most
 // names are ruled out by their length alone; the rest take one 16-byte compare against each
 // switching name of their length (the buffer has sixteen readable bytes past its start).
-State content_state(const Buffer& name)
+[[gnu::always_inline]] inline State content_state(const Buffer& name)
 {
     constexpr uint32_t kLengths = 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9;
     size_t n = name.size();
@@ -255,42 +254,66 @@ template <class Sink>
     return i;
 }
 
-// Appends n input bytes from `from` on to `out`: a short run in one 16-byte move when the input
-// has sixteen bytes there (the buffer always has room for them).
+// Appends the text from pos_ up to the next "<", "&", CR or NUL to the pending run, and returns
+// where it ends. Each 16-byte block goes into the run as it is scanned (the buffer has room for
+// a whole block past its end), so that the text costs a single pass.
 template <class Sink>
-[[gnu::always_inline]] inline void BasicTokenizer<Sink>::copy_in(Buffer* out, size_t from, size_t n)
+[[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::scan_text()
 {
-    char* dst = out->room(n);
+    size_t i = pos_;
 #ifdef __SSE2__
-    if (n <= 16 && from + 16 <= len_) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + from)));
-        out->commit(n);
-        return;
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+    for (; i + 16 <= len_; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text_.room(0)), x);
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, amp)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, nul)));
+        if (int mask = _mm_movemask_epi8(hit)) {
+            unsigned n = __builtin_ctz(static_cast<unsigned>(mask));
+            text_.commit(n);
+            return i + n;
+        }
+        text_.commit(16);
     }
 #endif
-    std::memcpy(dst, in_ + from, n);
-    out->commit(n);
+    size_t from = i;
+    while (i < len_ && in_[i] != '<' && in_[i] != '&' && in_[i] != '\r' && in_[i] != '\0')
+        ++i;
+    text_.append(in_ + from, i - from);
+    return i;
 }
 
-// As copy_in, with ASCII upper alpha lowered (for names).
+// Appends the tag name from `i` on to the tag's, ASCII upper alpha lowered, up to a control
+// byte, U+0020, "/" or ">" (the fast lane leaves every control byte to the state machine), and
+// returns where it ends: scanned, lowered and stored sixteen bytes at a time.
 template <class Sink>
-[[gnu::always_inline]] inline void BasicTokenizer<Sink>::copy_lower(Buffer* out, size_t from,
-                                                                     size_t n)
+[[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::lane_name(size_t i)
 {
 #ifdef __SSE2__
-    if (n <= 16 && from + 16 <= len_) {
-        char* dst = out->room(n);
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + from));
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; i + 16 <= len_; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + i));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, space), x),
+                                    _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('/')),
+                                                 _mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
         __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('A'));
         __m128i upper = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(25)), t);
-        x = _mm_add_epi8(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-        out->commit(n);
-        return;
+        x = _mm_add_epi8(x, _mm_and_si128(upper, space));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tag_.name.room(0)), x);
+        if (int mask = _mm_movemask_epi8(stop)) {
+            unsigned n = __builtin_ctz(static_cast<unsigned>(mask));
+            tag_.name.commit(n);
+            return i + n;
+        }
+        tag_.name.commit(16);
     }
 #endif
-    append_lower(out, in_ + from, n);
+    size_t from = i;
+    while (i < len_ && !kFastNameStops.stop[static_cast<unsigned char>(in_[i])])
+        ++i;
+    append_lower(&tag_.name, in_ + from, i - from);
+    return i;
 }
 
 template <class Sink>
@@ -369,7 +392,7 @@ template <class Sink>
 }
 
 template <class Sink>
-void BasicTokenizer<Sink>::start_attribute(size_t at)
+[[gnu::always_inline]] inline void BasicTokenizer<Sink>::start_attribute(size_t at)
 {
     if (!has_attribute_) {
         tag_.raw_begin = at;
@@ -380,15 +403,21 @@ void BasicTokenizer<Sink>::start_attribute(size_t at)
         tag_.attributes.emplace_back();
 }
 
-// Leaving the attribute name state: a name already on the tag drops this attribute. Past a
-// few attributes the names seen go into a set, so that a tag with very many stays linear.
+// Leaving the attribute name state. Without kept attributes only the attribute text grows.
 template <class Sink>
-void BasicTokenizer<Sink>::end_attribute_name(size_t at)
+[[gnu::always_inline]] inline void BasicTokenizer<Sink>::end_attribute_name(size_t at)
+{
+    tag_.raw_end = at;
+    if (keep_attributes_)
+        drop_duplicate();
+}
+
+// A name already on the tag drops this attribute. Past a few attributes the names seen go
+// into a set, so that a tag with very many stays linear.
+template <class Sink>
+void BasicTokenizer<Sink>::drop_duplicate()
 {
     constexpr size_t kLinear = 16;
-    tag_.raw_end = at;
-    if (!keep_attributes_)
-        return;
     std::vector<Attribute>& attrs = tag_.attributes;
     bool duplicate = false;
     if (attrs.size() <= kLinear) {
@@ -526,9 +555,7 @@ template <class Sink>
 [[gnu::always_inline]] inline void BasicTokenizer<Sink>::fast_tag(size_t i)
 {
     // tag-name-state
-    pos_ = i;
-    i = fast_scan<'/', '>'>(in_, i, len_, kFastNameStops);
-    copy_lower(&tag_.name, pos_, i - pos_);
+    i = lane_name(i);
     if (!lane_tag_end(&i, State::TagName))
         return;
     while (lane_attribute(&i) && lane_value(&i)) {
@@ -703,8 +730,7 @@ template <class Sink>
 void BasicTokenizer<Sink>::fast_data()
 {
     for (;;) {
-        size_t end = scan_until('<', '&', '\r', '\0');
-        copy_in(&text_, pos_, end - pos_);
+        size_t end = scan_text();
         pos_ = end;
         if (!fast_ || end >= len_)
             return;

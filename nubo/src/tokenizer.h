@@ -257,6 +257,7 @@ private:
     void start_tag(bool end);
     void start_attribute(size_t at);
     void end_attribute_name(size_t at);
+    void drop_duplicate();
     void append_name(int c);
     void append_value(std::string_view s);
     void append_value_char(int c);
@@ -268,8 +269,8 @@ private:
     void new_doctype();
     bool lookahead(std::string_view word, bool ignore_case) const;
     void end_tag_name_mismatch(State content);
-    void copy_in(Buffer* out, size_t from, size_t n);
-    void copy_lower(Buffer* out, size_t from, size_t n);
+    size_t scan_text();
+    size_t lane_name(size_t i);
     void fast_tag(size_t at);
     bool lane_tag_end(size_t* at, State here);
     bool lane_attribute(size_t* at);
