@@ -4,7 +4,6 @@
 #include "entities.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace nubo {
 
@@ -39,7 +38,13 @@ struct NameIndex {
 
 bool same_name(const NamedReference& r, const char* name, size_t length)
 {
-    return r.name_length == length && std::memcmp(r.name, name, length) == 0;
+    if (r.name_length != length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {     // names are short: no call to memcmp
+        if (r.name[i] != name[i])
+            return false;
+    }
+    return true;
 }
 
 const NamedReference* scan_lookup(const char* name, size_t length)

@@ -599,7 +599,13 @@ template <class Sink>
     i = fast_scan<'/', '>', '=', '"', '\'', '<'>(in_, i, len_, kFastAttrNameStops);
     if (keep_attributes_)
         append_lower(&tag_.attributes.back().name, in_ + name, i - name);
-    if (i >= len_ || !(in_[i] == '=' || in_[i] == '>' || is_space_byte(in_[i])))
+    if (i < len_ && in_[i] == '=') {                // the common shape, name=value
+        end_attribute_name(i);
+        tag_.raw_end = ++i;
+        *at = i;
+        return true;
+    }
+    if (i >= len_ || !(in_[i] == '>' || is_space_byte(in_[i])))
         return lane_stop(i, State::AttributeName);
     end_attribute_name(i);
     if (in_[i] == '>')
@@ -718,7 +724,10 @@ bool BasicTokenizer<Sink>::fast_reference(size_t at)
     const NamedReference* ref = exact_named_reference(in_ + at, i + 1 - at);
     if (!ref)
         return false;
-    text_.append(ref->value, ref->value_length);
+    char* dst = text_.room(ref->value_length);  // at most six bytes: no call to memcpy
+    for (unsigned k = 0; k < ref->value_length; ++k)
+        dst[k] = ref->value[k];
+    text_.commit(ref->value_length);
     pos_ = i + 1;
     return true;
 }
@@ -1689,7 +1698,7 @@ public:
         if (text_)
             text_(run.data());      // the tokenizer keeps a NUL after the run
     }
-    inline void tag(const nubo::Tag& tag);
+    [[gnu::always_inline]] inline void tag(const nubo::Tag& tag);
     void comment(const std::string&) {}
     void doctype(const nubo::Doctype&) {}
     void attributes(const nubo::Tag& tag);
