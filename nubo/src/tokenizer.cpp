@@ -49,7 +49,7 @@ constexpr Stops kNameStops = make_stops("\t\n\f />\r\0"sv, true);
 constexpr Stops kAttrNameStops = make_stops("\t\n\f />=\"'<\r\0"sv, true);
 constexpr Stops kUnquotedStops = make_stops("\t\n\f &>\"'<=`\r\0"sv, false);
 // For the fast lane, which lower-cases names after the scan and leaves every control byte to
-// the state machine: what it stops at is a superset of what the states stop at.
+// the state machine: it stops at every byte that the states do more with than keep it.
 constexpr Stops make_fast_stops(std::string_view bytes)
 {
     Stops s = make_stops(bytes, false);
@@ -58,7 +58,9 @@ constexpr Stops make_fast_stops(std::string_view bytes)
     return s;
 }
 constexpr Stops kFastNameStops = make_fast_stops("/>"sv);
-constexpr Stops kFastAttrNameStops = make_fast_stops("/>=\"'<"sv);
+// A quotation mark, an apostrophe or "<" in a name is an error that keeps the byte, as plain
+// as any other byte: the lane takes them too.
+constexpr Stops kFastAttrNameStops = make_fast_stops("/>="sv);
 constexpr Stops kFastUnquotedStops = make_fast_stops("&>\"'<=`"sv);
 
 // The first byte from `i` on that `stops` stops at, within [i, len): sixteen bytes at a time
@@ -297,9 +299,10 @@ template <class Sink>
         __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, space), x),
                                     _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('/')),
                                                  _mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
-        __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('A'));
-        __m128i upper = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(25)), t);
-        x = _mm_add_epi8(x, _mm_and_si128(upper, space));
+        // "A" to "Z" moved to the bottom of the signed range, where one compare finds them.
+        __m128i t = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+        __m128i upper = _mm_cmplt_epi8(t, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+        x = _mm_or_si128(x, _mm_and_si128(upper, space));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(tag_.name.room(0)), x);
         if (int mask = _mm_movemask_epi8(stop)) {
             unsigned n = __builtin_ctz(static_cast<unsigned>(mask));
@@ -596,7 +599,7 @@ template <class Sink>
         return lane_stop(i, State::BeforeAttributeName);
     start_attribute(i);
     size_t name = i;
-    i = fast_scan<'/', '>', '=', '"', '\'', '<'>(in_, i, len_, kFastAttrNameStops);
+    i = fast_scan<'/', '>', '='>(in_, i, len_, kFastAttrNameStops);
     if (keep_attributes_)
         append_lower(&tag_.attributes.back().name, in_ + name, i - name);
     if (i < len_ && in_[i] == '=') {                // the common shape, name=value
@@ -629,8 +632,8 @@ template <class Sink>
     if (i < len_ && (in_[i] == '"' || in_[i] == '\'')) {
         // attribute-value-(double-quoted)-state, attribute-value-(single-quoted)-state
         char quote = in_[i];
-        pos_ = i + 1;
-        i = scan_until(quote, '&', '\r', '\0');
+        pos_ = i + 1;                               // each quote's scan with its constants
+        i = quote == '"' ? scan_until('"', '&', '\r', '\0') : scan_until('\'', '&', '\r', '\0');
         append_value(std::string_view(in_ + pos_, i - pos_));
         if (i >= len_ || in_[i] != quote)
             return lane_stop(i, quote == '"' ? State::AttributeValueDoubleQuoted
