@@ -29,6 +29,9 @@ double cpu_seconds()
 
 constexpr double kMinSeconds = 2.0;     // per page: rounds until this much time in all,
 constexpr int kMinRuns = 5;             // and at least this many rounds
+// Within a round each parser runs a few times back to back, so that its best run finds its own
+// code and data in the caches rather than the other parsers' (a small page takes microseconds).
+constexpr int kBackToBack = 3;
 constexpr double kLibxml2Target = 10;
 constexpr double kGumboTarget = 40;
 
@@ -113,15 +116,17 @@ bool measure(const std::string& page, Rates* rates, const char** failed)
     double total = 0;
     for (int round = 0; round < kMinRuns || total < kMinSeconds; ++round) {
         for (int p = 0; p < 3; ++p) {
-            double start = cpu_seconds();
-            bool ok = runs[p](page);
-            double s = cpu_seconds() - start;
-            if (!ok) {
-                *failed = kNames[p];
-                return false;
+            for (int again = 0; again < kBackToBack; ++again) {
+                double start = cpu_seconds();
+                bool ok = runs[p](page);
+                double s = cpu_seconds() - start;
+                if (!ok) {
+                    *failed = kNames[p];
+                    return false;
+                }
+                best[p] = std::min(best[p], s);
+                total += s;
             }
-            best[p] = std::min(best[p], s);
-            total += s;
         }
     }
     *rates = {page.size() / best[0] / 1e6, page.size() / best[1] / 1e6,
