@@ -435,8 +435,8 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     walk = &here;
     Nubo_Tag_Parse(data, datalen, tagfunc, textfunc);
     walk = here.outer;
-    for (Tcl_Obj* script : {here.tag_script, here.text_script, here.unset_tag, here.unset_text})
-        Tcl_DecrRefCount(script);
+    for (Tcl_Obj* obj : {here.tag_script, here.text_script, here.unset_tag, here.unset_text})
+        Tcl_DecrRefCount(obj);
     for (Tcl_Obj* value : here.tag_names)
         if (value)
             Tcl_DecrRefCount(value);

@@ -89,7 +89,7 @@ const NamedReference* longest_named_reference(const char* text, size_t length)
             else
                 b = mid;
         }
-        size_t first = a;
+        size_t range_start = a;
         b = hi;
         while (a < b) {
             size_t mid = a + (b - a) / 2;
@@ -98,7 +98,7 @@ const NamedReference* longest_named_reference(const char* text, size_t length)
             else
                 b = mid;
         }
-        lo = first;
+        lo = range_start;
         hi = a;
         if (lo < hi && kNamedReferences[lo].name_length == k + 1)
             best = &kNamedReferences[lo];

@@ -246,7 +246,7 @@ bool parse_url(const char* text, UrlParts* out)
     if (scheme == 0 || std::strncmp(text + scheme, "://", 3) != 0)
         return false;
     size_t host_start = scheme + 3;
-    size_t host_end = host_start;
+    size_t host_end;
     if (text[host_start] == '[') {
         const char* close = std::strchr(text + host_start, ']');
         if (!close)
