@@ -103,6 +103,28 @@ int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callback tag,
 /// The value is owned by the library and stays valid until the next call on this thread.
 const char* Nubo_Tag_Attr(const char* attributes, const char* name) NUBO_NOEXCEPT;
 
+/// The most bytes of one response body, counted as they are handed to the "data" handler
+/// (after content decoding, so that a small compressed body cannot expand without end): past
+/// it the transfer stops and Nubo_Send_Request reports failure.
+#define NUBO_MAX_BODY ((size_t)64 << 20)
+
+/// The encoding of an HTML document, as the HTML standard sniffs it: a byte order mark; then
+/// `transport`, the charset parameter of the Content-Type field (NULL when there is none);
+/// then a <meta charset> or <meta http-equiv=content-type content=...> declaration (the
+/// prescan of the first 1024 bytes, then one found later in the document); then, when
+/// `detect` is non-zero, UTF-8 for a document that is valid UTF-8; else windows-1252.
+/// Returns the encoding's canonical name ("UTF-8", "windows-1252", "Shift_JIS", ...), a
+/// static string.
+const char* Nubo_Sniff_Encoding(const char* bytes, size_t length, const char* transport,
+                                int detect) NUBO_NOEXCEPT;
+
+/// Decodes `length` bytes in `encoding` (a canonical name or any label of it) to UTF-8: a
+/// leading byte order mark is dropped and every invalid sequence becomes U+FFFD. Returns a
+/// malloc'd buffer of *out_length bytes followed by a NUL, which the caller frees; NULL when
+/// the label names no encoding or memory ran out.
+char* Nubo_Decode(const char* bytes, size_t length, const char* encoding,
+                  size_t* out_length) NUBO_NOEXCEPT;
+
 /// `str1` followed by `str2`, from malloc; the caller frees it. NULL when memory ran out.
 char* __Nubo_Concat(const char* str1, const char* str2) NUBO_NOEXCEPT;
 
