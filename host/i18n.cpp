@@ -1,8 +1,10 @@
-// host/i18n.cpp: get_message, the browser's one message lookup.
+// host/i18n.cpp: get_message, the browser's one message lookup, and the script command over it.
 // Finding and reading the catalog is the catalog library's; this unit only opens it once.
 #include "i18n.h"
 
 #include <clocale>
+
+#include "command_result.h"
 
 struct i18n* i18n = nullptr;
 bool open_catalog = true;
@@ -17,4 +19,11 @@ const char* get_message(const char* key, const char* fallback)
     if (!i18n)
         return fallback;
     return parlo_get(i18n, key, fallback);
+}
+
+int tcl_get_message(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
+{
+    if (argc != 3)
+        return fail(interp, "argument error");
+    return done(interp, get_message(argv[1], argv[2]));   // may be argv[2]: copied
 }

@@ -9,7 +9,7 @@
 extern Tcl_Interp* interp;
 
 /// Locale, NLSPATH, the interpreter with Tcl and Tk, the command line, the fetch state, the
-/// twelve commands and the globals `address` and `PELARO_VERSION`. False when the program must
+/// script commands and the globals `address` and `PELARO_VERSION`. False when the program must
 /// end now, with the message written and its exit status in *exit_status.
 bool start_up(int argc, char* argv[], int* exit_status);
 

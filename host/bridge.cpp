@@ -1,0 +1,178 @@
+// host/bridge.cpp: Nubo_Parse_HTML and Nubo_Attr_HTML. A walk tokenizes the captured body
+// and hands each tag and text run to the interface's scripts through the callback variables
+// tagname, tagattr and data, set in the frame of the procedure that started the walk.
+#include "bridge.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "command_result.h"
+#include "fetch.h"
+#include "nubo.h"
+#include "startup.h"
+
+namespace {
+
+// One running Nubo_Parse_HTML call. Walks nest when a script walks again; each keeps its own
+// scripts, and a body replaced while a walk reads it stays alive until that walk ends.
+struct Walk {
+    Tcl_Obj* tag_script;
+    Tcl_Obj* text_script;
+    const char* bytes;              // the body being tokenized
+    char* owned;                    // that body, once the fetch state let go of it
+    Walk* outer;
+    Tcl_Obj* tag_names[128];        // values of tagname met so far, by a hash of the name
+    Tcl_Obj* unset_tag;             // "::unset -nocomplain tagattr tagname", compiled once
+    Tcl_Obj* unset_text;            // "::unset -nocomplain data"
+};
+Walk* walk = nullptr;
+
+// The names of the callback variables, made once: setting through them spares a name object
+// per variable and token.
+struct Names {
+    Tcl_Obj* tagname;
+    Tcl_Obj* tagattr;
+    Tcl_Obj* data;
+    Tcl_Obj* empty;                 // the value of tagattr for a tag without attribute text
+};
+Names names;
+
+// Set while ::unset is the built-in command that stood there before any script ran: a trace
+// clears it for good when a script renames, replaces or deletes that command.
+bool builtin_unset = false;
+
+void unset_moved(ClientData, Tcl_Interp*, const char*, const char*, int)
+{
+    builtin_unset = false;
+}
+
+Tcl_Obj* kept(const char* text)
+{
+    Tcl_Obj* obj = Tcl_NewStringObj(text, -1);
+    Tcl_IncrRefCount(obj);
+    return obj;
+}
+
+// The value of tagname for `name`. A page uses few distinct tag names, so the walk keeps one
+// object per name (copy-on-write, as every Tcl value) instead of a new one per tag.
+Tcl_Obj* tag_name_value(const char* name)
+{
+    unsigned hash = 2166136261u;    // FNV-1a
+    for (const char* p = name; *p; ++p)
+        hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    Tcl_Obj*& slot = walk->tag_names[hash % (sizeof walk->tag_names / sizeof(Tcl_Obj*))];
+    if (slot && std::strcmp(Tcl_GetString(slot), name) == 0)
+        return slot;
+    if (slot)
+        Tcl_DecrRefCount(slot);
+    slot = kept(name);
+    return slot;
+}
+
+// Unsets a token's variables in the walk's frame, ignoring failures. While ::unset is the
+// built-in command, the walk's compiled unset does it with no name object made per call.
+void unset_variables(Tcl_Obj* compiled, const char* first, const char* second)
+{
+    if (builtin_unset && Tcl_EvalObjEx(interp, compiled, 0) == TCL_OK)
+        return;
+    Tcl_ResetResult(interp);
+    Tcl_UnsetVar2(interp, first, nullptr, 0);
+    if (second)
+        Tcl_UnsetVar2(interp, second, nullptr, 0);
+}
+
+// Hands one token's variables to a script and evaluates it in the walk's frame.
+void tagfunc(const char* name, const char* attributes)
+{
+    Tcl_ObjSetVar2(interp, names.tagname, nullptr, tag_name_value(name), 0);
+    Tcl_ObjSetVar2(interp, names.tagattr, nullptr,
+                   attributes && *attributes ? Tcl_NewStringObj(attributes, -1) : names.empty, 0);
+    report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
+    unset_variables(walk->unset_tag, "tagattr", "tagname");
+}
+
+// Every run of spaces, tabs and line feeds becomes one space, also at either end. The text is
+// written straight into the block that becomes the string of `data`: one pass, one block.
+void textfunc(const char* text)
+{
+    size_t n = std::strlen(text);
+    char* out = Tcl_Alloc(static_cast<unsigned>(n + 1));
+    size_t len = 0;
+    bool in_blank = false;
+    for (const char* p = text; *p; ++p) {
+        bool blank = *p == ' ' || *p == '\t' || *p == '\n';
+        if (!blank)
+            out[len++] = *p;
+        else if (!in_blank)
+            out[len++] = ' ';
+        in_blank = blank;
+    }
+    out[len] = '\0';
+    Tcl_Obj* value = Tcl_NewObj();          // the object owns the block from here on
+    Tcl_InvalidateStringRep(value);
+    value->bytes = out;
+    value->length = static_cast<int>(len);
+    Tcl_ObjSetVar2(interp, names.data, nullptr, value, 0);
+    report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
+    unset_variables(walk->unset_text, "data", nullptr);
+}
+
+}  // namespace
+
+void bridge_start(Tcl_Interp* interp)
+{
+    builtin_unset = Tcl_TraceCommand(interp, "::unset", TCL_TRACE_RENAME | TCL_TRACE_DELETE,
+                                     unset_moved, nullptr) == TCL_OK;
+}
+
+bool bridge_reads(const char* bytes)
+{
+    for (Walk* w = walk; w; w = w->outer)
+        if (bytes && w->bytes == bytes)
+            return true;
+    return false;
+}
+
+void bridge_adopt(char* bytes)
+{
+    Walk* keeper = nullptr;
+    for (Walk* w = walk; w; w = w->outer)
+        if (w->bytes == bytes)
+            keeper = w;             // the outermost reader ends last
+    keeper->owned = bytes;
+}
+
+int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
+{
+    if (argc != 3)
+        return fail(interp, "argument error");
+    if (!names.tagname)
+        names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept("")};
+    // Each script is compiled on first use, and the compiled form serves every token.
+    size_t length = 0;
+    const char* bytes = fetch_body(&length);
+    Walk here{kept(argv[1]), kept(argv[2]), bytes, nullptr, walk, {},
+              kept("::unset -nocomplain tagattr tagname"), kept("::unset -nocomplain data")};
+    walk = &here;
+    Nubo_Tag_Parse(bytes, length, tagfunc, textfunc);
+    walk = here.outer;
+    for (Tcl_Obj* obj : {here.tag_script, here.text_script, here.unset_tag, here.unset_text})
+        Tcl_DecrRefCount(obj);
+    for (Tcl_Obj* value : here.tag_names)
+        if (value)
+            Tcl_DecrRefCount(value);
+    if (here.owned)
+        Tcl_Free(here.owned);
+    return done(interp, "0");
+}
+
+int tcl_nubo_attr_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
+{
+    if (argc != 3)
+        return fail(interp, "argument error");
+    const char* value = Nubo_Tag_Attr(argv[1], argv[2]);
+    if (!value)
+        return done(interp, "");
+    return done_dynamic(interp, tcl_copy(value));
+}
