@@ -1,6 +1,7 @@
 // host/bridge.cpp: Nubo_Parse_HTML and Nubo_Attr_HTML. A walk tokenizes the captured body
 // and hands each tag and text run to the interface's scripts through the callback variables
 // tagname, tagattr and data, set in the frame of the procedure that started the walk.
+// Tests: tests/host/bridge.test.
 #include "bridge.h"
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // host/fetch.cpp: the fetch commands and the four handlers that capture a response into the
 // fetch state: status, content type, body. HTTP itself is nubo's.
+// Tests: tests/host/commands.test.
 #include "fetch.h"
 
 #include <algorithm>

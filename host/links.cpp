@@ -8,6 +8,7 @@
 // Both exist because they answer different questions: where a server's redirect points is
 // HTTP's to say, while where a link of the page leads is what this browser has always made
 // of it, and pages written for it rely on that.
+// Tests: tests/host/url_parse.test.
 #include "links.h"
 
 #include <memory>

@@ -1,6 +1,7 @@
 // host/startup.cpp: the browser's start-up: the locale and NLSPATH, the interpreter with Tcl
 // and Tk, the command line, the script commands and the globals the interface starts from;
 // then the embedded interface script, and at the end the shut-down.
+// Tests: tests/host/startup.test.
 #include "startup.h"
 
 #include <clocale>
