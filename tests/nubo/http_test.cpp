@@ -5,11 +5,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nubo.h"
@@ -166,10 +171,146 @@ TEST_F(HttpTest, ChunksArriveWholeAndInOrder)
         EXPECT_EQ(get(c, row.path), 0) << row.path;
         EXPECT_EQ(rec_.body, row.want) << row.path;
     }
-    rec_ = Recorder();
-    ASSERT_EQ(get(c, "/c"), 0);
-    std::vector<unsigned> want = {5, 7};        // an empty piece sends nothing
-    EXPECT_EQ(rec_.chunks, want);
+}
+
+// One exchange on 127.0.0.1 whose body goes out in two pieces, the second held back until the
+// client has handed the first to its data handler (release): the client can never read both
+// at once, however it is scheduled. Every wait is bounded.
+class GatedServer {
+public:
+    GatedServer(std::string first, std::string second, bool chunked)
+        : first_(std::move(first)), second_(std::move(second)), chunked_(chunked)
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(listener_, 4) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve_one(); });
+    }
+    ~GatedServer()
+    {
+        release();
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            close(listener_);
+    }
+
+    int port() const { return port_; }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    /// Whether the second piece waited for release (and not for the time bound).
+    bool held_back() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_back_;
+    }
+
+private:
+    std::string piece(const std::string& bytes) const
+    {
+        if (!chunked_)
+            return bytes;
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+        return size + bytes + "\r\n";
+    }
+    bool send_all(int fd, const std::string& bytes) const
+    {
+        for (size_t sent = 0; sent < bytes.size();) {
+            ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    void serve_one()
+    {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1)
+            return;
+        int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        std::string request;
+        char buf[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            pollfd in{fd, POLLIN, 0};
+            ssize_t n = poll(&in, 1, 10000) == 1 ? recv(fd, buf, sizeof buf, 0) : -1;
+            if (n <= 0) {
+                close(fd);
+                return;
+            }
+            request.append(buf, static_cast<size_t>(n));
+        }
+        std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        head += chunked_ ? std::string("Transfer-Encoding: chunked\r\n")
+                         : "Content-Length: " + std::to_string(first_.size() + second_.size()) +
+                               "\r\n";
+        if (send_all(fd, head + "\r\n" + piece(first_))) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            held_back_ = changed_.wait_for(lock, std::chrono::seconds(10),
+                                           [this] { return released_; });
+            lock.unlock();
+            send_all(fd, piece(second_) + (chunked_ ? "0\r\n\r\n" : ""));
+        }
+        shutdown(fd, SHUT_WR);
+        while (recv(fd, buf, sizeof buf, 0) > 0) {     // until the client has closed
+        }
+        close(fd);
+    }
+
+    std::string first_, second_;
+    bool chunked_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    bool held_back_ = false;
+};
+
+GatedServer* gate = nullptr;
+
+// The data handler, which opens the gate once the first piece ("hello") is all there.
+void on_data_then_release(NuboClient* c, const char* bytes, unsigned length)
+{
+    on_data(c, bytes, length);
+    if (recorder->body.size() >= 5)
+        gate->release();
+}
+
+TEST_F(HttpTest, EachReadReachesTheDataHandlerAsItArrives)
+{
+    for (bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "with a length");
+        rec_ = Recorder();
+        GatedServer server("hello", "world!!", chunked);
+        ASSERT_NE(server.port(), 0);
+        gate = &server;
+        NuboClient* c = client("http", server.port());
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(Nubo_On(c, "data", reinterpret_cast<Nubo_Handler>(on_data_then_release)), 0);
+        EXPECT_EQ(get(c, "/two"), 0);
+        gate = nullptr;
+        EXPECT_TRUE(server.held_back());   // the first piece reached the handler on its own
+        EXPECT_EQ(rec_.body, "helloworld!!");
+        EXPECT_GE(rec_.chunks.size(), 2u);
+        for (unsigned length : rec_.chunks)
+            EXPECT_GT(length, 0u);          // the handler never sees an empty read
+    }
 }
 
 TEST_F(HttpTest, InterimResponsesAreNotTheStatus)
@@ -342,7 +483,11 @@ struct FullBacklog {
             connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
             fillers.push_back(fd);
         }
-        usleep(50000);
+        // The first filler's handshake completes into the backlog's one place (bounded wait);
+        // the others stay unanswered.
+        pollfd p{fillers[0], POLLOUT, 0};
+        if (poll(&p, 1, 5000) != 1)
+            return;
         port = ntohs(a.sin_port);
     }
     ~FullBacklog()
@@ -397,7 +542,7 @@ TEST_F(HttpFailureTest, SilenceForTheIdleLimitIsAFailure)
 {
     nubo::set_limits({2000, 300, nubo::kMaxRedirects});
     server_.add_route(Route("/hang").hang(5000));
-    server_.add_route(Route("/late").delay(3000).body("late"));
+    server_.add_route(Route("/late").delay(60000).body("late"));    // cut short by the stop
     start();
     expect_no_response({
         {"accepted, never answered", "http", server_.port(), "/hang"},
@@ -417,7 +562,7 @@ TEST_F(HttpTest, WhatArrivedBeforeABreakIsKept)
 {
     nubo::set_limits({2000, 400, nubo::kMaxRedirects});
     server_.add_route(Route("/cut").body("0123456789").close_after(4));
-    server_.add_route(Route("/stall").chunk("part").chunk("rest").pause(3000));
+    server_.add_route(Route("/stall").chunk("part").chunk("rest").pause(60000));  // the same
     start();
     const struct { const char* path; const char* want; } cases[] = {
         {"/cut", "0123"},

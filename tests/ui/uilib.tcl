@@ -24,7 +24,7 @@ proc url {port path} {
 }
 
 # Loads an address as Return in the address bar does.
-proc load {address} {
+proc load_page {address} {
     set ::address $address
     move_to_url
 }
