@@ -41,21 +41,25 @@ bool valid_utf8(const std::string& s)
 {
     for (size_t i = 0; i < s.size();) {
         unsigned char b = s[i];
-        size_t n = b < 0x80 ? 0 : b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
-                 : b >= 0xF0 && b <= 0xF4 ? 3 : 9;
-        if (n == 9 || i + n >= s.size() + (n ? 0 : 1))
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
+                    : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+        if (!more || i + more >= s.size())
             return false;
-        unsigned cp = n == 0 ? b : b & (0x3F >> n);
-        for (size_t k = 1; k <= n; ++k) {
+        unsigned cp = b & (0x7F >> (more + 1));
+        for (size_t k = 1; k <= more; ++k) {
             unsigned char c = s[i + k];
             if ((c & 0xC0) != 0x80)
                 return false;
             cp = cp << 6 | (c & 0x3F);
         }
-        static const unsigned kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        static const unsigned kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
-        i += n + 1;
+        i += more + 1;
     }
     return true;
 }
