@@ -1,0 +1,21 @@
+// nubo/src/encoding.h: the Encoding Standard's labels and the UTF-8 check, shared by the decoder
+// (encoding.cpp) and the sniffer (sniff.cpp).
+#ifndef NUBO_ENCODING_H
+#define NUBO_ENCODING_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace nubo {
+
+/// The canonical name of the encoding that `label` names, as the Encoding Standard's "get an
+/// encoding" finds it (ASCII whitespace around the label ignored, letters in any case): a
+/// static string, or nullptr when the label names none.
+const char* encoding_for_label(std::string_view label);
+
+/// How many bytes from the start of `bytes` are well-formed UTF-8 (all `length` when all are).
+size_t utf8_valid_prefix(const unsigned char* bytes, size_t length);
+
+}  // namespace nubo
+
+#endif

@@ -1,0 +1,153 @@
+// tests/nubo/encoding_conformance.cpp: runs html5lib's encoding-sniffing tests against
+// Nubo_Sniff_Encoding, with no transport label and no UTF-8 detection (the tests expect the
+// windows-1252 fallback); with --tool, each case also goes through nubo-sniff --no-detect.
+// Names compare case-insensitively. The tests of a scripted/ folder, if there is one, need a
+// script engine to run document.write and are left out.
+// Usage: encoding_conformance DIR [--tool PATH]
+#include "nubo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::string data;       // the document's bytes
+    std::string want;       // the encoding's name
+};
+
+// "#data\n" BYTES "\n#encoding\n" NAME "\n", case after case.
+bool load_cases(const std::filesystem::path& file, std::vector<Case>* cases)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return false;
+    const std::string data_mark = "#data\n", encoding_mark = "\n#encoding\n";
+    size_t pos = 0;
+    while ((pos = text.find(data_mark, pos)) != std::string::npos) {
+        if (pos != 0 && text[pos - 1] != '\n') {
+            pos += data_mark.size();
+            continue;
+        }
+        size_t begin = pos + data_mark.size();
+        size_t mark = text.find(encoding_mark, begin);
+        if (mark == std::string::npos)
+            return false;
+        size_t name = mark + encoding_mark.size();
+        size_t end = text.find('\n', name);
+        if (end == std::string::npos)
+            end = text.size();
+        cases->push_back({text.substr(begin, mark - begin), text.substr(name, end - name)});
+        pos = end;
+    }
+    return !cases->empty();
+}
+
+bool run_tool(const std::string& tool, const Case& c, std::string* got)
+{
+    char path[] = "/tmp/nubo-sniff-inputXXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return false;
+    bool wrote = write(fd, c.data.data(), c.data.size()) == ssize_t(c.data.size());
+    close(fd);
+    std::string command = "'" + tool + "' --no-detect < " + path;
+    FILE* p = wrote ? popen(command.c_str(), "r") : nullptr;
+    char buf[256];
+    size_t n;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        got->append(buf, n);
+    bool ok = p && pclose(p) == 0;
+    unlink(path);
+    if (!got->empty() && got->back() == '\n')
+        got->pop_back();
+    return ok;
+}
+
+std::string show(const std::string& s)
+{
+    std::string out;
+    for (unsigned char b : s.substr(0, 120)) {
+        char buf[8];
+        if (b < 0x20 || b >= 0x7F)
+            std::snprintf(buf, sizeof buf, "\\x%02X", b);
+        else
+            std::snprintf(buf, sizeof buf, "%c", b);
+        out += buf;
+    }
+    return s.size() > 120 ? out + "..." : out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--tool")) {
+        std::fprintf(stderr, "usage: %s DIR [--tool PATH]\n", argv[0]);
+        return 2;
+    }
+    std::string tool = argc == 4 ? argv[3] : "";
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".dat")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    if (ec || files.empty()) {
+        std::fprintf(stderr, "no .dat files in %s\n", argv[1]);
+        std::printf("0 passed, 1 failed\n");
+        return 1;
+    }
+
+    int passed = 0, failed = 0, tool_passed = 0, tool_failed = 0;
+    for (const auto& file : files) {
+        std::vector<Case> cases;
+        if (!load_cases(file, &cases)) {
+            std::printf("%s: cannot read the tests\n", file.filename().c_str());
+            ++failed;
+            continue;
+        }
+        int file_passed = 0, file_failed = 0;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            const char* got = Nubo_Sniff_Encoding(c.data.data(), c.data.size(), nullptr, 0);
+            if (!strcasecmp(got, c.want.c_str())) {
+                ++file_passed;
+            } else {
+                ++file_failed;
+                std::printf("FAIL %s #%zu\n  input: %s\n  want:  %s\n  got:   %s\n",
+                            file.filename().c_str(), i, show(c.data).c_str(), c.want.c_str(),
+                            got);
+            }
+            if (tool.empty())
+                continue;
+            std::string via_tool;
+            if (run_tool(tool, c, &via_tool) && !strcasecmp(via_tool.c_str(), c.want.c_str())) {
+                ++tool_passed;
+            } else {
+                ++tool_failed;
+                std::printf("FAIL (nubo-sniff) %s #%zu\n  got: %s\n", file.filename().c_str(),
+                            i, via_tool.c_str());
+            }
+        }
+        std::printf("%s: %d passed, %d failed\n", file.filename().c_str(), file_passed,
+                    file_failed);
+        passed += file_passed;
+        failed += file_failed;
+    }
+    if (!tool.empty())
+        std::printf("through nubo-sniff: %d passed, %d failed\n", tool_passed, tool_failed);
+    passed += tool_passed;
+    failed += tool_failed;
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,261 @@
+// tests/nubo/encoding_test.cpp: Nubo_Decode over every encoding (real text, invalid and cut-off
+// sequences, byte order marks) and the order in which Nubo_Sniff_Encoding weighs what a
+// document and its transport declare.
+#include "nubo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+// The decoded text, or "(null)" when Nubo_Decode gives NULL.
+std::string decode(const std::string& bytes, const char* encoding)
+{
+    size_t length = 12345;
+    char* out = Nubo_Decode(bytes.data(), bytes.size(), encoding, &length);
+    if (!out)
+        return "(null)";
+    std::string text(out, length);
+    bool terminated = out[length] == '\0';
+    std::free(out);
+    return terminated ? text : "(no NUL)";
+}
+
+std::string hex(const std::string& s)
+{
+    std::string out;
+    char buf[4];
+    for (unsigned char c : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        out += buf;
+    }
+    return out;
+}
+
+// A strict UTF-8 check, written apart from the decoder's own.
+bool valid_utf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
+                    : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+        if (!more || i + more >= s.size())
+            return false;
+        unsigned cp = b & (0x7F >> (more + 1));
+        for (size_t k = 1; k <= more; ++k) {
+            unsigned char c = s[i + k];
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (c & 0x3F);
+        }
+        static const unsigned kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+const char kFFFD[] = "\xEF\xBF\xBD";
+
+// The Encoding Standard's names: each must decode.
+const char* const kNames[] = {
+    "UTF-8", "IBM866", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6",
+    "ISO-8859-7", "ISO-8859-8", "ISO-8859-8-I", "ISO-8859-10", "ISO-8859-13", "ISO-8859-14",
+    "ISO-8859-15", "ISO-8859-16", "KOI8-R", "KOI8-U", "macintosh", "windows-874",
+    "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
+    "windows-1255", "windows-1256", "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK",
+    "gb18030", "Big5", "EUC-JP", "ISO-2022-JP", "Shift_JIS", "EUC-KR", "replacement",
+    "UTF-16BE", "UTF-16LE", "x-user-defined",
+};
+
+}  // namespace
+
+TEST(Decode, RealTextInEachEncoding)
+{
+    const struct { const char* encoding; std::string bytes; std::string want; } cases[] = {
+        {"utf-8", "h\xC3\xA9llo \xF0\x9F\x98\x80", "h\xC3\xA9llo \xF0\x9F\x98\x80"},
+        {"windows-1250", "\x8A\xE8", "\xC5\xA0\xC4\x8D"},
+        {"windows-1251", "\xCF\xF0\xE8", "\xD0\x9F\xD1\x80\xD0\xB8"},
+        {"windows-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"windows-1253", "\xE1", "\xCE\xB1"},
+        {"windows-1254", "\xF0", "\xC4\x9F"},
+        {"windows-1255", "\xF9\xEC\xE5\xED", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        // a point after a letter stays two characters: no composition
+        {"windows-1255", "\xE0\xC4", "\xD7\x90\xD6\xB4"},
+        {"windows-1256", "\xC7", "\xD8\xA7"},
+        {"windows-1257", "\xE0", "\xC4\x85"},
+        {"windows-1258", "\xD0", "\xC4\x90"},
+        {"iso-8859-2", "\xB1", "\xC4\x85"},
+        {"iso-8859-5", "\xBF", "\xD0\x9F"},
+        {"iso-8859-7", "\xE1", "\xCE\xB1"},
+        {"iso-8859-15", "\xA4", "\xE2\x82\xAC"},
+        {"iso-8859-16", "\xAA", "\xC8\x98"},
+        {"koi8-r", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
+        {"koi8-u", "\xA4\xAE", "\xD1\x94\xD1\x9E"},
+        {"shift_jis", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"euc-jp", "\xC6\xFC\xCB\xDC", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"iso-2022-jp", "a\x1B$BF|K\\\x1B(Bb", "a\xE6\x97\xA5\xE6\x9C\xAC" "b"},
+        {"euc-kr", "\xC7\xD1", "\xED\x95\x9C"},
+        {"big5", "\xA4\xA4", "\xE4\xB8\xAD"},
+        {"big5", "\x88\x62", "\xC3\x8A\xCC\x84"},          // two code points for one pair
+        {"gbk", "\xD6\xD0", "\xE4\xB8\xAD"},
+        {"gb18030", "\x90\x30\x81\x30", "\xF0\x90\x80\x80"},
+        {"gb18030", "\x80", "\xE2\x82\xAC"},
+        {"utf-16le", "A\0\x3D\xD8\x00\xDE"s, "A\xF0\x9F\x98\x80"},
+        {"utf-16be", "\0A\xD8\x3D\xDE\x00"s, "A\xF0\x9F\x98\x80"},
+        {"x-user-defined", "a\x80\xFF", "a\xEF\x9E\x80\xEF\x9F\xBF"},
+        {"iso-2022-kr", "abc", kFFFD},                      // a replacement label
+        {" Latin1 ", "\xE9", "\xC3\xA9"},                  // labels: spaces and case
+        {"utf-8", "a\0b"s, "a\0b"s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hex(decode(c.bytes, c.encoding)), hex(c.want))
+            << c.encoding << " " << hex(c.bytes);
+}
+
+TEST(Decode, InvalidAndCutOffSequences)
+{
+    const std::string r = kFFFD;
+    const struct { const char* encoding; std::string bytes; std::string want; } cases[] = {
+        // UTF-8: one U+FFFD per maximal subpart
+        {"utf-8", "\x80", r},
+        {"utf-8", "a\xC0\xAF" "b", "a" + r + r + "b"},               // overlong
+        {"utf-8", "\xE0\x80\x80", r + r + r},                          // overlong
+        {"utf-8", "\xED\xA0\x80", r + r + r},                          // surrogate
+        {"utf-8", "\xF4\x90\x80\x80", r + r + r + r},                  // past U+10FFFF
+        {"utf-8", "\xF0\x9F\x98" "a", r + "a"},
+        {"utf-8", "\xE6\x97", r},                                      // cut off
+        {"utf-8", "\xF8\xFF", r + r},
+        // the five bytes that glibc leaves out of windows-1252
+        {"windows-1252", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+        {"windows-1253", "\xAA", r},
+        {"iso-8859-3", "\xA5", r},
+        // multi-byte: a lead with a non-ASCII byte is one error; an ASCII byte is read again
+        {"shift_jis", "\x81\x20", r + " "},
+        {"shift_jis", "\xA0\xFD", r + r},
+        {"shift_jis", "a\x93", "a" + r},
+        {"euc-kr", "\xC7\xFF" "a", r + "a"},
+        {"euc-jp", "\x8F\xA2\x20", r + " "},
+        {"big5", "\xA4" "\n", r + "\n"},
+        {"gbk", "\x81\x30\x81", r},                                 // cut off
+        {"euc-jp", "\x8F\xA2", r},
+        {"gb18030", "\x81\x30" "a", r + "0a"},
+        {"gb18030", "\xFF", r},
+        {"iso-2022-jp", "a\x80" "b", "a" + r + "b"},
+        {"iso-2022-jp", "\x1B$B\x30", r},
+        {"utf-16le", "A\0B"s, "A" + r},                              // odd byte
+        {"utf-16le", "\x00\xD8" "A\0"s, r + "A"},                    // lone lead surrogate
+        {"utf-16be", "\xDC\x00\0A"s, r + "A"},                       // lone trail surrogate
+        {"utf-16le", "\x3D\xD8"s, r},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hex(decode(c.bytes, c.encoding)), hex(c.want))
+            << c.encoding << " " << hex(c.bytes);
+}
+
+TEST(Decode, ByteOrderMarks)
+{
+    const struct { const char* encoding; std::string bytes; std::string want; } cases[] = {
+        {"utf-8", "\xEF\xBB\xBFx", "x"},
+        {"windows-1252", "\xEF\xBB\xBFx", "x"},                 // the mark names the encoding
+        {"utf-8", "\xFF\xFEx\0"s, "x"},
+        {"shift_jis", "\xFE\xFF\0x"s, "x"},
+        {"utf-16le", "\xFF\xFE"s, ""},
+        {"utf-8", "\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF"},  // only the first is a mark
+        {"utf-8", "\xEF\xBB", kFFFD},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hex(decode(c.bytes, c.encoding)), hex(c.want))
+            << c.encoding << " " << hex(c.bytes);
+}
+
+TEST(Decode, EveryEncodingTakesEveryByte)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    for (const char* name : kNames) {
+        EXPECT_EQ(decode("", name), "") << name;
+        std::string text = decode(all + all, name);
+        EXPECT_NE(text, "(null)") << name;
+        EXPECT_TRUE(valid_utf8(text)) << name << ": " << hex(text);
+    }
+}
+
+TEST(Decode, NoEncodingNoText)
+{
+    size_t length = 7;
+    EXPECT_EQ(Nubo_Decode("x", 1, "no-such-encoding", &length), nullptr);
+    EXPECT_EQ(Nubo_Decode("x", 1, "", &length), nullptr);
+    EXPECT_EQ(Nubo_Decode("x", 1, nullptr, &length), nullptr);
+    char* empty = Nubo_Decode(nullptr, 0, "utf-8", &length);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(*empty, '\0');
+    std::free(empty);
+}
+
+TEST(Sniff, Precedence)
+{
+    const std::string pad(1100, 'x');
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* transport;
+        int detect;
+        const char* want;
+    } cases[] = {
+        {"UTF-8 mark over all", "\xEF\xBB\xBF<meta charset=koi8-r>", "windows-1251", 1,
+         "UTF-8"},
+        {"UTF-16LE mark", "\xFF\xFE<\0"s, "koi8-r", 0, "UTF-16LE"},
+        {"UTF-16BE mark", "\xFE\xFF\0<"s, nullptr, 0, "UTF-16BE"},
+        {"transport over meta", "<meta charset=koi8-r>", "Shift_JIS", 1, "Shift_JIS"},
+        {"transport label", "", " LATIN1 ", 1, "windows-1252"},
+        {"transport UTF-16 kept", "", "utf-16", 0, "UTF-16LE"},
+        {"unknown transport", "<meta charset=koi8-r>", "bogus", 0, "KOI8-R"},
+        {"meta charset", "<meta charset=\"Big5\">", nullptr, 0, "Big5"},
+        {"meta content", "<meta http-equiv=Content-Type content='text/html;charset=euc-jp'>",
+         nullptr, 0, "EUC-JP"},
+        {"meta content without pragma", "<meta content='text/html; charset=euc-jp'>",
+         nullptr, 0, "windows-1252"},
+        {"meta UTF-16 is UTF-8", "<meta charset=utf-16le>", nullptr, 0, "UTF-8"},
+        {"meta x-user-defined", "<meta charset=x-user-defined>", nullptr, 0, "windows-1252"},
+        {"meta replacement", "<meta charset=iso-2022-kr>", nullptr, 0, "replacement"},
+        {"meta past 1024 bytes", "<!--" + pad + "--><meta charset=koi8-r>", nullptr, 1,
+         "KOI8-R"},
+        {"later meta in content", "<!--" + pad + "--><meta http-equiv=content-type "
+         "content=\"text/html; charset=gbk\">", nullptr, 0, "GBK"},
+        {"first meta wins", "<meta charset=gbk><!--" + pad + "--><meta charset=koi8-r>",
+         nullptr, 0, "GBK"},
+        {"later meta in script text", "<!--" + pad + "--><script><meta charset=koi8-r>"
+         "</script>", nullptr, 0, "windows-1252"},
+        {"later meta, bad label", pad + "<meta charset=bogus><meta charset=koi8-r>", nullptr,
+         0, "KOI8-R"},
+        {"XML declaration", "<?xml version='1.0' encoding='ISO-8859-2'?><p>", nullptr, 0,
+         "ISO-8859-2"},
+        {"UTF-16 XML declaration", "<\0?\0x\0m\0l\0"s, nullptr, 0, "UTF-16LE"},
+        {"meta over detection", "<meta charset=koi8-r>caf\xC3\xA9", nullptr, 1, "KOI8-R"},
+        {"valid UTF-8 detected", "<p>caf\xC3\xA9", nullptr, 1, "UTF-8"},
+        {"ASCII detected as UTF-8", "<p>cafe", nullptr, 1, "UTF-8"},
+        {"no detection", "<p>caf\xC3\xA9", nullptr, 0, "windows-1252"},
+        {"invalid UTF-8", "<p>caf\xE9", nullptr, 1, "windows-1252"},
+        {"cut-off UTF-8", "<p>caf\xC3", nullptr, 1, "windows-1252"},
+        {"empty, detecting", "", nullptr, 1, "UTF-8"},
+        {"empty", "", nullptr, 0, "windows-1252"},
+    };
+    for (const auto& c : cases) {
+        const char* got = Nubo_Sniff_Encoding(c.bytes.data(), c.bytes.size(), c.transport,
+                                              c.detect);
+        EXPECT_STREQ(got, c.want) << c.what;
+        EXPECT_STREQ(Nubo_Sniff_Encoding(nullptr, 0, nullptr, 0), "windows-1252");
+    }
+}
