@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <curl/curl.h>
@@ -69,7 +68,6 @@ constexpr const char* kProtocols = "http,https";
 
 bool debug_on = false;
 nubo::Limits current_limits;
-std::mutex init_lock;
 bool curl_ready = false;
 CURLSH* share = nullptr;            // connections, DNS and TLS sessions shared by every client
 
@@ -87,7 +85,6 @@ void debug(const char* format, ...)
 
 bool init_library()
 {
-    std::lock_guard<std::mutex> hold(init_lock);
     if (curl_ready)
         return true;
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)

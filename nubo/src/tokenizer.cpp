@@ -1772,7 +1772,7 @@ extern "C" const char* Nubo_Tag_Attr(const char* attributes, const char* name) n
     std::string want(name);
     for (char& ch : want)
         ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 0x20) : ch;
-    thread_local std::string value;
+    static std::string value;
     nubo::AttributeIterator it(attributes);
     while (it.next()) {
         if (it.name() == want) {
