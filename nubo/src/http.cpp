@@ -71,7 +71,7 @@ nubo::Limits current_limits;
 bool curl_ready = false;
 CURLSH* share = nullptr;            // connections, DNS and TLS sessions shared by every client
 
-void debug(const char* format, ...)
+[[gnu::format(printf, 1, 2)]] void debug(const char* format, ...)
 {
     if (!debug_on)
         return;
