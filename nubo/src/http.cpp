@@ -15,6 +15,7 @@
 
 #include <curl/curl.h>
 
+#include "pelaro_version.h"
 #include "url_parts.h"
 
 using Clock = std::chrono::steady_clock;
@@ -62,7 +63,7 @@ struct NuboClientState {
 
 namespace {
 
-constexpr const char* kUserAgent = "Pelaro/0.5A";
+constexpr const char* kUserAgent = "Pelaro/" PELARO_VERSION;
 constexpr const char* kAccept = "Accept: text/html,application/xhtml+xml,*/*;q=0.8";
 constexpr const char* kProtocols = "http,https";
 

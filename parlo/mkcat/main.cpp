@@ -15,11 +15,8 @@
 
 #include "loader.h"
 #include "parlo.h"
+#include "pelaro_version.h"
 #include "po.h"
-
-#ifndef PARLO_VERSION
-#define PARLO_VERSION "0"
-#endif
 
 namespace {
 

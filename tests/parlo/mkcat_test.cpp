@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "pelaro_version.h"
 #include "test_files.h"
 
 namespace {
