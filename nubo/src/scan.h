@@ -196,7 +196,8 @@ template <char... bytes, class Out>
 // Appends n bytes from src to `out` (a Buffer), sixteen at a time where the input (which ends
 // at src_end) has them; the buffer has room for the overshoot of the last move.
 template <class Out>
-inline void append_short(Out* out, const char* src, size_t n, const char* src_end)
+inline void append_short(Out* out, const char* src, size_t n,
+                         [[maybe_unused]] const char* src_end)
 {
     char* dst = out->room(n);
 #ifdef __SSE2__
