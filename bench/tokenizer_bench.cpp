@@ -36,7 +36,7 @@ constexpr double kLibxml2Target = 10;
 constexpr double kGumboTarget = 40;
 
 // Counters the callbacks feed, so that no parser's work can be optimised away.
-size_t tags, text_bytes;
+size_t tags, text_runs;
 
 void count_tag(const char* name, const char*)
 {
@@ -45,7 +45,7 @@ void count_tag(const char* name, const char*)
 
 void count_text(const char* text)
 {
-    text_bytes += text[0] != 0;
+    text_runs += text[0] != 0;
 }
 
 void sax_start(void*, const xmlChar* name, const xmlChar**)
@@ -60,7 +60,7 @@ void sax_end(void*, const xmlChar* name)
 
 void sax_characters(void*, const xmlChar*, int len)
 {
-    text_bytes += len > 0;
+    text_runs += len > 0;
 }
 
 // Each run says whether the parser worked: it returned success and reported elements (every
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     std::printf("worst ratios: %.1fx libxml2 (target %.0fx), %.1fx gumbo (target %.0fx); "
                 "%d of %zu pages below target\n",
                 worst_libxml2, kLibxml2Target, worst_gumbo, kGumboTarget, missed, pages.size());
-    std::fprintf(stderr, "(%zu tags, %zu runs counted)\n", tags, text_bytes);
+    std::fprintf(stderr, "(%zu tags, %zu runs counted)\n", tags, text_runs);
     xmlCleanupParser();
     return 0;                       // a missed target is a figure, not a failure
 }

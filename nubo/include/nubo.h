@@ -1,5 +1,7 @@
 /* nubo.h: the web client library: URL parser, HTTP client over libcurl, HTML tag tokenizer
- * and string helpers. One thread at a time; every callback runs on the calling thread. */
+ * and string helpers. One thread at a time: nothing in the library takes a lock (its clients
+ * share one connection cache, and its results and settings live in process-wide state), and
+ * every callback runs on the calling thread. */
 #ifndef NUBO_H
 #define NUBO_H
 
@@ -100,7 +102,7 @@ int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callback tag,
                    Nubo_Text_Callback text) NUBO_NOEXCEPT;
 
 /// The decoded value of attribute `name` in an attribute text, or NULL when it is absent.
-/// The value is owned by the library and stays valid until the next call on this thread.
+/// The value is owned by the library and stays valid until the next call.
 const char* Nubo_Tag_Attr(const char* attributes, const char* name) NUBO_NOEXCEPT;
 
 /// The most bytes of one response body, counted as they are handed to the "data" handler

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <curl/curl.h>
 
+#include "pelaro_version.h"
 #include "url_parts.h"
 
 using Clock = std::chrono::steady_clock;
@@ -63,17 +63,16 @@ struct NuboClientState {
 
 namespace {
 
-constexpr const char* kUserAgent = "Pelaro/0.5A";
+constexpr const char* kUserAgent = "Pelaro/" PELARO_VERSION;
 constexpr const char* kAccept = "Accept: text/html,application/xhtml+xml,*/*;q=0.8";
 constexpr const char* kProtocols = "http,https";
 
 bool debug_on = false;
 nubo::Limits current_limits;
-std::mutex init_lock;
 bool curl_ready = false;
 CURLSH* share = nullptr;            // connections, DNS and TLS sessions shared by every client
 
-void debug(const char* format, ...)
+[[gnu::format(printf, 1, 2)]] void debug(const char* format, ...)
 {
     if (!debug_on)
         return;
@@ -87,7 +86,6 @@ void debug(const char* format, ...)
 
 bool init_library()
 {
-    std::lock_guard<std::mutex> hold(init_lock);
     if (curl_ready)
         return true;
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)

@@ -5,12 +5,9 @@
 
 #include "nubo.h"
 #include "entities.h"
+#include "scan.h"
 
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace nubo {
 
@@ -29,11 +26,10 @@ bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
 bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char lower(int c) { return static_cast<char>(is_upper(c) ? c + 0x20 : c); }
 
-// The bytes that end a fast scan in some state: everything else is appended as it is.
-struct Stops {
-    bool stop[256];
-};
+using scan::Stops;
 
+// The bytes that end a scan in some state of the state machine: everything else is appended as
+// it is.
 constexpr Stops make_stops(std::string_view bytes, bool upper)
 {
     Stops s{};
@@ -48,41 +44,14 @@ using namespace std::string_view_literals;
 constexpr Stops kNameStops = make_stops("\t\n\f />\r\0"sv, true);
 constexpr Stops kAttrNameStops = make_stops("\t\n\f />=\"'<\r\0"sv, true);
 constexpr Stops kUnquotedStops = make_stops("\t\n\f &>\"'<=`\r\0"sv, false);
-// For the fast lane, which lower-cases names after the scan and leaves every control byte to
-// the state machine: it stops at every byte that the states do more with than keep it.
-constexpr Stops make_fast_stops(std::string_view bytes)
-{
-    Stops s = make_stops(bytes, false);
-    for (int c = 0; c <= 0x20; ++c)
-        s.stop[c] = true;
-    return s;
-}
-constexpr Stops kFastNameStops = make_fast_stops("/>"sv);
-// A quotation mark, an apostrophe or "<" in a name is an error that keeps the byte, as plain
-// as any other byte: the lane takes them too.
-constexpr Stops kFastAttrNameStops = make_fast_stops("/>="sv);
-constexpr Stops kFastUnquotedStops = make_fast_stops("&>\"'<=`"sv);
 
-// The first byte from `i` on that `stops` stops at, within [i, len): sixteen bytes at a time
-// where SSE2 is there (a control byte, U+0020 or below, or one of the up to seven `extra`).
-template <char... extra>
-[[gnu::always_inline]] inline size_t fast_scan(const char* in, size_t i, size_t len,
-                                               const Stops& stops)
-{
-#ifdef __SSE2__
-    const __m128i space = _mm_set1_epi8(0x20);
-    for (; i + 16 <= len; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(x, space), x);
-        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(extra)))), ...);
-        if (int mask = _mm_movemask_epi8(hit))
-            return i + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    while (i < len && !stops.stop[static_cast<unsigned char>(in[i])])
-        ++i;
-    return i;
-}
+// The fast lane lower-cases names after the scan and leaves every control byte to the state
+// machine: it stops at every byte that the states do more with than keep it. A quotation mark,
+// an apostrophe or "<" in an attribute name is an error that keeps the byte, as plain as any
+// other byte: the lane takes them too.
+constexpr scan::Bytes<'/', '>'> kLaneNameStops;
+constexpr scan::Bytes<'/', '>', '='> kLaneAttrNameStops;
+constexpr scan::Bytes<'&', '>', '"', '\'', '<', '=', '`'> kLaneUnquotedStops;
 
 [[gnu::always_inline]] inline bool is_space_byte(unsigned char b)     // tab, LF, FF, space
 {
@@ -91,8 +60,7 @@ template <char... extra>
 
 // Appends n bytes of a name, ASCII upper alpha lowered. The bytes are read from the input, not
 // back from the string, and the loop is branch-free: names are short.
-template <class Out>
-void append_lower(Out* out, const char* src, size_t n)
+void append_lower(std::string* out, const char* src, size_t n)
 {
     size_t old = out->size();
     out->append(src, n);
@@ -101,16 +69,6 @@ void append_lower(Out* out, const char* src, size_t n)
         unsigned char b = static_cast<unsigned char>(src[i]);
         dst[i] = static_cast<char>(b + ((static_cast<unsigned char>(b - 'A') < 26) << 5));
     }
-}
-
-void append_lower(Buffer* out, const char* src, size_t n)
-{
-    char* dst = out->room(n);
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char b = static_cast<unsigned char>(src[i]);
-        dst[i] = static_cast<char>(b + ((static_cast<unsigned char>(b - 'A') < 26) << 5));
-    }
-    out->commit(n);
 }
 
 // Windows-1252's characters for the numeric references 0x80 to 0x9F; 0 keeps the code.
@@ -175,16 +133,8 @@ void append_utf8(Out* out, uint32_t cp)
         {{"plaintext", State::PLAINTEXT}, {}},
     };
     for (const auto& s : kSwitches[n]) {    // an empty slot matches nothing but says Data
-#ifdef __SSE2__
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data()));
-        __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.name));
-        unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want)));
-        if ((~same & ((1u << n) - 1)) == 0)     // the first n bytes; the rest are stale
+        if (scan::same_prefix(name.data(), s.name, n))     // the rest of name is stale
             return s.state;
-#else
-        if (std::memcmp(name.data(), s.name, n) == 0)
-            return s.state;
-#endif
     }
     return State::Data;
 }
@@ -225,98 +175,36 @@ template <class Sink>
 // The end of the run of bytes from pos_ on that `stops` lets through unchanged (for the short
 // runs of names and unquoted values).
 template <class Sink>
-[[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::scan(const bool* stops) const
+[[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::scan_stops(const Stops& stops) const
 {
-    size_t end = pos_;
-    while (end < len_ && !stops[static_cast<unsigned char>(in_[end])])
-        ++end;
-    return end;
+    return scan::find_stop(in_, pos_, len_, stops);
 }
 
-// The end of the run of bytes from pos_ on that holds none of a, b, c and d (for text, values
-// and comments, which can be long): sixteen bytes at a time where SSE2 is there.
+// The end of the run of bytes from pos_ on that holds none of `set` (for text, values and
+// comments, which can be long).
 template <class Sink>
-[[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::scan_until(char a, char b, char c,
-                                                                       char d) const
+template <char... bytes>
+[[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::scan_until(
+    scan::Bytes<bytes...> set) const
 {
-    size_t i = pos_;
-#ifdef __SSE2__
-    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-    const __m128i vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
-    for (; i + 16 <= len_; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + i));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(x, vc), _mm_cmpeq_epi8(x, vd)));
-        if (int mask = _mm_movemask_epi8(hit))
-            return i + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    while (i < len_ && in_[i] != a && in_[i] != b && in_[i] != c && in_[i] != d)
-        ++i;
-    return i;
+    return scan::find(in_, pos_, len_, set);
 }
 
 // Appends the text from pos_ up to the next "<", "&", CR or NUL to the pending run, and returns
-// where it ends. Each 16-byte block goes into the run as it is scanned (the buffer has room for
-// a whole block past its end), so that the text costs a single pass.
+// where it ends.
 template <class Sink>
 [[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::scan_text()
 {
-    size_t i = pos_;
-#ifdef __SSE2__
-    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
-    const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
-    for (; i + 16 <= len_; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(text_.room(0)), x);
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, amp)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, nul)));
-        if (int mask = _mm_movemask_epi8(hit)) {
-            unsigned n = __builtin_ctz(static_cast<unsigned>(mask));
-            text_.commit(n);
-            return i + n;
-        }
-        text_.commit(16);
-    }
-#endif
-    size_t from = i;
-    while (i < len_ && in_[i] != '<' && in_[i] != '&' && in_[i] != '\r' && in_[i] != '\0')
-        ++i;
-    text_.append(in_ + from, i - from);
-    return i;
+    return scan::copy_until(in_, pos_, len_, scan::Bytes<'<', '&', '\r', '\0'>{}, &text_);
 }
 
 // Appends the tag name from `i` on to the tag's, ASCII upper alpha lowered, up to a control
 // byte, U+0020, "/" or ">" (the fast lane leaves every control byte to the state machine), and
-// returns where it ends: scanned, lowered and stored sixteen bytes at a time.
+// returns where it ends.
 template <class Sink>
 [[gnu::always_inline]] inline size_t BasicTokenizer<Sink>::lane_name(size_t i)
 {
-#ifdef __SSE2__
-    const __m128i space = _mm_set1_epi8(0x20);
-    for (; i + 16 <= len_; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_ + i));
-        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, space), x),
-                                    _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('/')),
-                                                 _mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
-        // "A" to "Z" moved to the bottom of the signed range, where one compare finds them.
-        __m128i t = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
-        __m128i upper = _mm_cmplt_epi8(t, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
-        x = _mm_or_si128(x, _mm_and_si128(upper, space));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tag_.name.room(0)), x);
-        if (int mask = _mm_movemask_epi8(stop)) {
-            unsigned n = __builtin_ctz(static_cast<unsigned>(mask));
-            tag_.name.commit(n);
-            return i + n;
-        }
-        tag_.name.commit(16);
-    }
-#endif
-    size_t from = i;
-    while (i < len_ && !kFastNameStops.stop[static_cast<unsigned char>(in_[i])])
-        ++i;
-    append_lower(&tag_.name, in_ + from, i - from);
-    return i;
+    return scan::copy_lower_until_control_or(in_, i, len_, kLaneNameStops, &tag_.name);
 }
 
 template <class Sink>
@@ -595,11 +483,11 @@ template <class Sink>
         return lane_tag_end(&i, State::BeforeAttributeName);
     if (in_[i] == '>')
         return lane_emit(i);
-    if (kFastAttrNameStops.stop[static_cast<unsigned char>(in_[i])])
+    if (scan::is_control_or(in_[i], kLaneAttrNameStops))
         return lane_stop(i, State::BeforeAttributeName);
     start_attribute(i);
     size_t name = i;
-    i = fast_scan<'/', '>', '='>(in_, i, len_, kFastAttrNameStops);
+    i = scan::find_control_or(in_, i, len_, kLaneAttrNameStops);
     if (keep_attributes_)
         append_lower(&tag_.attributes.back().name, in_ + name, i - name);
     if (i < len_ && in_[i] == '=') {                // the common shape, name=value
@@ -633,7 +521,8 @@ template <class Sink>
         // attribute-value-(double-quoted)-state, attribute-value-(single-quoted)-state
         char quote = in_[i];
         pos_ = i + 1;                               // each quote's scan with its constants
-        i = quote == '"' ? scan_until('"', '&', '\r', '\0') : scan_until('\'', '&', '\r', '\0');
+        i = quote == '"' ? scan_until(scan::Bytes<'"', '&', '\r', '\0'>{})
+                         : scan_until(scan::Bytes<'\'', '&', '\r', '\0'>{});
         append_value(std::string_view(in_ + pos_, i - pos_));
         if (i >= len_ || in_[i] != quote)
             return lane_stop(i, quote == '"' ? State::AttributeValueDoubleQuoted
@@ -642,11 +531,11 @@ template <class Sink>
         *at = i;                                    // after-attribute-value-(quoted)-state
         return lane_tag_end(at, State::AfterAttributeValueQuoted);
     }
-    if (i >= len_ || kFastUnquotedStops.stop[static_cast<unsigned char>(in_[i])])
+    if (i >= len_ || scan::is_control_or(in_[i], kLaneUnquotedStops))
         return lane_stop(i, State::BeforeAttributeValue);
     // attribute-value-(unquoted)-state
     size_t value = i;
-    i = fast_scan<'&', '>', '"', '\'', '<', '=', '`'>(in_, i, len_, kFastUnquotedStops);
+    i = scan::find_control_or(in_, i, len_, kLaneUnquotedStops);
     append_value(std::string_view(in_ + value, i - value));
     if (i >= len_ || !(in_[i] == '>' || is_space_byte(in_[i])))
         return lane_stop(i, State::AttributeValueUnquoted);
@@ -803,7 +692,7 @@ void BasicTokenizer<Sink>::run()
                 emit_eof();
             } else {
                 emit_char(c);
-                size_t end = scan_until('<', '&', '\r', '\0');
+                size_t end = scan_until(scan::Bytes<'<', '&', '\r', '\0'>{});
                 emit_text(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -819,7 +708,7 @@ void BasicTokenizer<Sink>::run()
                 emit_eof();
             } else {
                 emit_char(c);
-                size_t end = scan_until('<', '\r', '\0', '\0');
+                size_t end = scan_until(scan::Bytes<'<', '\r', '\0'>{});
                 emit_text(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -831,7 +720,7 @@ void BasicTokenizer<Sink>::run()
                 emit_eof();
             } else {
                 emit_char(c);
-                size_t end = scan_until('\r', '\0', '\0', '\0');
+                size_t end = scan_until(scan::Bytes<'\r', '\0'>{});
                 emit_text(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -877,12 +766,12 @@ void BasicTokenizer<Sink>::run()
             } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
                 emit_tag();
             } else if (c == 0) {                               // U+0000 NULL
-                tag_.name.append("\xEF\xBF\xBD");
+                tag_.name.append(kReplacementCharacter);
             } else if (c == kEof) {
                 eof_in_tag();
             } else {                                           // ASCII upper alpha lowered
                 tag_.name.push_back(lower(c));
-                size_t end = scan(kNameStops.stop);
+                size_t end = scan_stops(kNameStops);
                 tag_.name.append(in_ + pos_, end - pos_);
                 pos_ = end;
             }
@@ -1089,10 +978,10 @@ void BasicTokenizer<Sink>::run()
             } else if (c == 0) {                               // U+0000 NULL
                 tag_.raw_nul = true;
                 if (keep_attributes_)
-                    tag_.attributes.back().name.append("\xEF\xBF\xBD");
+                    tag_.attributes.back().name.append(kReplacementCharacter);
             } else {                    // ASCII upper alpha lowered; " ' < are errors, kept
                 append_name(lower(c));
-                size_t end = scan(kAttrNameStops.stop);
+                size_t end = scan_stops(kAttrNameStops);
                 if (keep_attributes_)
                     tag_.attributes.back().name.append(in_ + pos_, end - pos_);
                 pos_ = end;
@@ -1137,12 +1026,13 @@ void BasicTokenizer<Sink>::run()
                 state_ = State::CharacterReference;
             } else if (c == 0) {                               // U+0000 NULL
                 tag_.raw_nul = true;
-                append_value("\xEF\xBF\xBD");
+                append_value(kReplacementCharacter);
             } else if (c == kEof) {
                 eof_in_tag();
             } else {
                 append_value_char(c);
-                size_t end = scan_until(static_cast<char>(quote), '&', '\r', '\0');
+                size_t end = quote == '"' ? scan_until(scan::Bytes<'"', '&', '\r', '\0'>{})
+                                          : scan_until(scan::Bytes<'\'', '&', '\r', '\0'>{});
                 append_value(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -1160,13 +1050,13 @@ void BasicTokenizer<Sink>::run()
                 emit_tag();
             } else if (c == 0) {                               // U+0000 NULL
                 tag_.raw_nul = true;
-                append_value("\xEF\xBF\xBD");
+                append_value(kReplacementCharacter);
             } else if (c == kEof) {
                 tag_.raw_end = cur_offset_;
                 eof_in_tag();
             } else {                                 // " ' < = ` are errors, kept as they are
                 append_value_char(c);
-                size_t end = scan(kUnquotedStops.stop);
+                size_t end = scan_stops(kUnquotedStops);
                 append_value(std::string_view(in_ + pos_, end - pos_));
                 pos_ = end;
             }
@@ -1202,7 +1092,7 @@ void BasicTokenizer<Sink>::run()
                 emit_comment();
                 emit_eof();
             } else if (c == 0) {                               // U+0000 NULL
-                comment_.append("\xEF\xBF\xBD");
+                comment_.append(kReplacementCharacter);
             } else {
                 comment_.push_back(static_cast<char>(c));
             }
@@ -1256,13 +1146,13 @@ void BasicTokenizer<Sink>::run()
             } else if (c == '-') {                             // U+002D HYPHEN-MINUS (-)
                 state_ = State::CommentEndDash;
             } else if (c == 0) {                               // U+0000 NULL
-                comment_.append("\xEF\xBF\xBD");
+                comment_.append(kReplacementCharacter);
             } else if (c == kEof) {
                 emit_comment();
                 emit_eof();
             } else {
                 comment_.push_back(static_cast<char>(c));
-                size_t end = scan_until('<', '-', '\r', '\0');
+                size_t end = scan_until(scan::Bytes<'<', '-', '\r', '\0'>{});
                 comment_.append(in_ + pos_, end - pos_);
                 pos_ = end;
             }
@@ -1363,7 +1253,7 @@ void BasicTokenizer<Sink>::run()
                 new_doctype();
                 doctype_.has_name = true;
                 if (c == 0)                                    // U+0000 NULL
-                    doctype_.name.append("\xEF\xBF\xBD");
+                    doctype_.name.append(kReplacementCharacter);
                 else                                           // ASCII upper alpha lowered
                     doctype_.name.push_back(lower(c));
                 state_ = State::DOCTYPEName;
@@ -1376,7 +1266,7 @@ void BasicTokenizer<Sink>::run()
                 state_ = State::Data;
                 emit_doctype();
             } else if (c == 0) {                               // U+0000 NULL
-                doctype_.name.append("\xEF\xBF\xBD");
+                doctype_.name.append(kReplacementCharacter);
             } else if (c == kEof) {
                 doctype_.force_quirks = true;
                 emit_doctype();
@@ -1463,7 +1353,7 @@ void BasicTokenizer<Sink>::run()
                 state_ = public_id ? State::AfterDOCTYPEPublicIdentifier
                                    : State::AfterDOCTYPESystemIdentifier;
             } else if (c == 0) {                               // U+0000 NULL
-                id.append("\xEF\xBF\xBD");
+                id.append(kReplacementCharacter);
             } else if (c == '>') {                             // U+003E GREATER-THAN SIGN (>)
                 doctype_.force_quirks = true;
                 state_ = State::Data;
@@ -1668,25 +1558,6 @@ bool AttributeIterator::next()
 
 namespace {
 
-// Appends n bytes from src to out, sixteen at a time where the input (which ends at src_end)
-// has them; the buffer has room for the overshoot of the last move.
-void copy_bytes(nubo::Buffer* out, const char* src, size_t n, const char* src_end)
-{
-    char* dst = out->room(n);
-#ifdef __SSE2__
-    size_t whole = (n + 15) & ~size_t(15);
-    if (whole <= 64 && static_cast<size_t>(src_end - src) >= whole) {
-        for (size_t i = 0; i < whole; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-        out->commit(n);
-        return;
-    }
-#endif
-    std::memcpy(dst, src, n);
-    out->commit(n);
-}
-
 // Hands the tokens to the host's callbacks: tags with their attribute text, text runs. The
 // tokenizer calls it directly, so that the hot path of a plain tag is one inlined stretch.
 class CallbackSink {
@@ -1734,7 +1605,7 @@ void CallbackSink::attributes(const nubo::Tag& tag)
     const char* p = input_ + tag.raw_begin;
     const char* end = input_ + tag.raw_end;
     if (!tag.raw_nul) {
-        copy_bytes(&attributes_, p, end - p, input_ + length_);
+        nubo::scan::append_short(&attributes_, p, end - p, input_ + length_);
     } else {
         while (p < end) {
             const char* nul = static_cast<const char*>(std::memchr(p, 0, end - p));
@@ -1742,7 +1613,7 @@ void CallbackSink::attributes(const nubo::Tag& tag)
             attributes_.append(p, stop - p);
             if (!nul)
                 break;
-            attributes_.append("\xEF\xBF\xBD");
+            attributes_.append(nubo::kReplacementCharacter);
             p = nul + 1;
         }
     }
@@ -1764,7 +1635,7 @@ extern "C" int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callbac
     return 0;
 }
 
-// The value lives in a per-thread buffer owned by the library, until the next call.
+// The value lives in a buffer owned by the library, until the next call.
 extern "C" const char* Nubo_Tag_Attr(const char* attributes, const char* name) noexcept
 {
     if (!attributes || !name)
@@ -1772,7 +1643,7 @@ extern "C" const char* Nubo_Tag_Attr(const char* attributes, const char* name) n
     std::string want(name);
     for (char& ch : want)
         ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 0x20) : ch;
-    thread_local std::string value;
+    static std::string value;
     nubo::AttributeIterator it(attributes);
     while (it.next()) {
         if (it.name() == want) {

@@ -14,6 +14,16 @@
 
 namespace nubo {
 
+namespace scan {
+struct Stops;
+template <char... set>
+struct Bytes;
+}  // namespace scan
+
+// U+FFFD REPLACEMENT CHARACTER, as UTF-8: what a U+0000 becomes, and every other character that
+// cannot stand.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 // The tokenization states of the HTML Living Standard, under its names.
 enum class State : uint8_t {
     Data,
@@ -216,7 +226,7 @@ public:
 
 // One pass over a whole document held in memory. Newlines are normalised (CR LF and CR
 // become LF) as the input stream is read; bytes that are not valid UTF-8 pass through.
-// `Sink` has TokenSink's four calls; a sink class of its own (Nubo_Tag_Parse's) has them
+// `Sink` has TokenSink's calls; a sink class of its own (Nubo_Tag_Parse's) has them
 // called directly, with no virtual call per token.
 template <class Sink>
 class BasicTokenizer {
@@ -243,11 +253,12 @@ public:
 private:
     int next();
     void reconsume_in(State state) { state_ = state; reconsume_ = true; }
-    size_t scan(const bool* stops) const;
-    size_t scan_until(char a, char b, char c, char d) const;
+    size_t scan_stops(const scan::Stops& stops) const;
+    template <char... bytes>
+    size_t scan_until(scan::Bytes<bytes...> set) const;
     void emit_char(int c) { text_.push_back(static_cast<char>(c)); }
     void emit_text(std::string_view s) { text_.append(s.data(), s.size()); }
-    void emit_replacement() { text_.append("\xEF\xBF\xBD", 3); }
+    void emit_replacement() { emit_text(kReplacementCharacter); }
     void flush_text();
     void emit_tag();
     void emit_comment();

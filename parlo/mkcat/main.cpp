@@ -8,18 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "catalog_format.h"
 #include "loader.h"
 #include "parlo.h"
+#include "pelaro_version.h"
 #include "po.h"
-
-#ifndef PARLO_VERSION
-#define PARLO_VERSION "0"
-#endif
 
 namespace {
 
@@ -63,13 +62,14 @@ bool read_file(const char* path, std::string* text)
 
 void put_u64(std::string* out, std::uint64_t v)
 {
-    for (int i = 0; i < 8; ++i)
+    for (unsigned i = 0; i < parlo::kLengthSize; ++i)
         out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 std::string catalog_bytes(const std::vector<mkcat::Entry>& entries)
 {
-    std::string out("\x7F" "18C" "\x01\x00\x00", 7);
+    std::string out(std::begin(parlo::kSignature), std::end(parlo::kSignature));
+    out.append(std::begin(parlo::kVersion), std::end(parlo::kVersion));
     for (const mkcat::Entry& e : entries) {
         put_u64(&out, e.key.size());
         out += e.key;

@@ -13,16 +13,17 @@
 #include <type_traits>
 
 #include "alloc.h"
+#include "catalog_format.h"
 #include "i18nutil.h"
 #include "loader.h"
 
 namespace {
 
-constexpr unsigned char kSignature[4] = {0x7F, '1', '8', 'C'};
-constexpr unsigned char kVersion[3] = {0x01, 0x00, 0x00};
-constexpr std::uint64_t kHeaderSize = 7;
-constexpr std::uint64_t kTrailerSize = 8;
-constexpr std::uint64_t kLengthSize = 8;
+using parlo::kHeaderSize;
+using parlo::kLengthSize;
+using parlo::kSignature;
+using parlo::kTrailerSize;
+using parlo::kVersion;
 constexpr std::uint64_t kRecordMinSize = 2 * kLengthSize;
 
 using CatalogPtr = std::unique_ptr<i18n, void (*)(i18n*)>;

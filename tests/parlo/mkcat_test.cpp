@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "pelaro_version.h"
 #include "test_files.h"
 
 namespace {
@@ -231,8 +232,8 @@ TEST_F(MkcatTest, AnswersHelpVersionAndBadUsage)
     }
 }
 
-// The shared library's dynamic symbol table holds the six functions and nothing else.
-TEST(SharedLibraryTest, ExportsExactlyTheSixFunctions)
+// The shared library's dynamic symbol table holds the public functions and nothing else.
+TEST(SharedLibraryTest, ExportsExactlyThePublicFunctions)
 {
     std::string cmd = std::string("nm -D --defined-only '") + PARLO_SHARED_LIBRARY + "'";
     FILE* nm = popen(cmd.c_str(), "r");
