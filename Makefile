@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 DEPS    = scripts/install-deps
 CONFIG  = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build run test test-asan test-fuzz install bench fuzz clean
+.PHONY: all build run test test-asan test-fuzz install uninstall deb bench fuzz clean
 
 all: build
 
@@ -45,8 +45,14 @@ test-fuzz:
 	@cmake --build build-fuzz -j $(JOBS)
 	@cd build-fuzz && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 600
 
+# The browser (PREFIX/bin/pelaro, PREFIX/lib/pelaro, PREFIX/share/pelaro, the desktop entry,
+# icons and manual pages) and the parlo library; DESTDIR=... stages it elsewhere.
 install: build
-	@cmake --install build --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
+
+# Removes what the last `make install` put in place, as build/install_manifest.txt lists it.
+uninstall:
+	@DESTDIR="$(DESTDIR)" desktop/uninstall.sh build/install_manifest.txt
 
 bench:
 	@$(DEPS) build run test bench
