@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 DEPS    = scripts/install-deps
 CONFIG  = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build run test test-asan test-fuzz install bench fuzz clean
+.PHONY: all build run test test-asan test-fuzz install uninstall deb bench fuzz clean
 
 all: build
 
@@ -45,8 +45,31 @@ test-fuzz:
 	@cmake --build build-fuzz -j $(JOBS)
 	@cd build-fuzz && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 600
 
+# The browser (PREFIX/bin/pelaro, PREFIX/lib/pelaro, PREFIX/share/pelaro, the desktop entry,
+# icons and manual pages) and the parlo library; DESTDIR=... stages it elsewhere.
 install: build
-	@cmake --install build --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
+
+# Removes what the last `make install` put in place, as build/install_manifest.txt lists it.
+uninstall:
+	@DESTDIR="$(DESTDIR)" desktop/uninstall.sh build/install_manifest.txt
+
+# The Debian packages pelaro, libparlo0 and libparlo-dev, built from a scratch copy of the
+# tree as it is (committed or not) in DEB_DIR/src; the .deb files land in DEB_DIR. The
+# package's version is the CMake project's. DEB_BUILD_OPTIONS=nocheck unless given.
+DEB_DIR ?= build-deb
+DEB_BUILD_OPTIONS ?= nocheck
+VERSION = $(shell sed -n 's/^project(pelaro VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+
+deb:
+	@$(DEPS) build package
+	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/src
+	@git ls-files -z --cached --others --exclude-standard | \
+	    tar --null -T - --ignore-failed-read -cf - | tar -xf - -C $(DEB_DIR)/src
+	@sed -i '1s/([^)]*)/($(VERSION)-1)/' $(DEB_DIR)/src/debian/changelog
+	@cd $(DEB_DIR)/src && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" \
+	    dpkg-buildpackage -us -uc -b
+	@ls $(DEB_DIR)/*.deb
 
 bench:
 	@$(DEPS) build run test bench

@@ -79,6 +79,9 @@ bool start_up(int argc, char* argv[], int* exit_status)
         *exit_status = -1;
         return false;
     }
+    // Tk names the application and its window class after argv0: "pelaro" and "Pelaro",
+    // whatever path the program was started by, so that a desktop entry matches the window.
+    Tcl_SetVar2(interp, "argv0", nullptr, "pelaro", TCL_GLOBAL_ONLY);
     if (Tk_Init(interp) == TCL_ERROR) {
         std::fprintf(stderr, "Tk error: %s\n", Tcl_GetStringResult(interp));
         *exit_status = -1;

@@ -63,6 +63,10 @@ proc about_dialog {} {
         [get_message License "Pelaro is free software under the MIT License."]]
     label .infodlg.f1.f2.text -justify left -text [join $lines "\n"]
     pack .infodlg.f1.f2.text -side right -anchor n
+    # Escape or Return anywhere in the dialog closes it, as OK does.
+    bind .infodlg <Escape> {destroy .infodlg}
+    bind .infodlg <Return> {destroy .infodlg}
+    focus .infodlg.f1.f2.button
 }
 
 . configure -menu .m
@@ -97,6 +101,8 @@ proc open_dialog {} {
     pack .dlg.f2.button .dlg.f2.button2 -side left -fill both -expand true -padx 5
     wm protocol .dlg WM_DELETE_WINDOW {set flag 1}
     bind .dlg.f1.text <Return> {set flag 1}
+    bind .dlg <Escape> {set flag 2}
+    focus .dlg.f1.text
     # Destroyed by anything else (the main window closing with it), the dialog cancels, so
     # that the wait below cannot outlive it.
     bind .dlg <Destroy> {if {"%W" eq ".dlg"} {set flag 2}}
@@ -341,6 +347,74 @@ proc pointer_click {x y} {
 
 bind .frame.browser <Motion> {pointer_motion %x %y}
 bind .frame.browser <Button-1> {pointer_click %x %y}
+
+# Scrolling with the wheel and the keys. A wheel step moves the page by five lines of body
+# text, the arrow keys by one; Shift turns the wheel sideways.
+set scroll_line 20
+
+# Moves the view of the page by a number of pixels along x or y, within what is drawn.
+proc scroll_page {axis pixels} {
+    set region [.frame.browser cget -scrollregion]
+    if {[llength $region] != 4} {
+        return
+    }
+    lassign $region x1 y1 x2 y2
+    set extent [expr {$axis eq "x" ? $x2 - $x1 : $y2 - $y1}]
+    if {$extent <= 0} {
+        return
+    }
+    set first [lindex [.frame.browser ${axis}view] 0]
+    .frame.browser ${axis}view moveto [expr {$first + double($pixels) / $extent}]
+}
+
+# One wheel event: X11 reports a notch as button 4 (up) or 5 (down), other platforms as a
+# MouseWheel delta of 120 a notch, positive upwards.
+proc wheel {axis notches} {
+    global scroll_line
+    scroll_page $axis [expr {round(-$notches * 5 * $scroll_line)}]
+}
+bind .frame.browser <Button-4> {wheel y 1}
+bind .frame.browser <Button-5> {wheel y -1}
+bind .frame.browser <Shift-Button-4> {wheel x 1}
+bind .frame.browser <Shift-Button-5> {wheel x -1}
+bind .frame.browser <MouseWheel> {wheel y [expr {%D / 120.0}]}
+bind .frame.browser <Shift-MouseWheel> {wheel x [expr {%D / 120.0}]}
+
+# The page keys work wherever the focus is in the main window, except in an entry: there the
+# same keys edit the text, so the address bar keeps its cursor keys.
+proc page_key {w key} {
+    global scroll_line
+    if {[winfo class $w] eq "Entry"} {
+        return
+    }
+    switch -- $key {
+        Prior {.frame.browser yview scroll -1 pages}
+        Next  {.frame.browser yview scroll 1 pages}
+        Home  {.frame.browser yview moveto 0}
+        End   {.frame.browser yview moveto 1}
+        Up    {scroll_page y -$scroll_line}
+        Down  {scroll_page y $scroll_line}
+        Left  {scroll_page x -$scroll_line}
+        Right {scroll_page x $scroll_line}
+    }
+}
+foreach key {Prior Next Home End Up Down Left Right} {
+    bind . <Key-$key> [list page_key %W $key]
+}
+
+# A click on the page takes the focus out of the address bar, so that the keys scroll again.
+# The click has a binding tag of its own, apart from the link bindings of the canvas.
+bindtags .frame.browser [linsert [bindtags .frame.browser] 1 page_focus]
+bind page_focus <ButtonPress-1> {focus %W}
+
+# Ctrl+L: to the address bar, its text selected, ready to be typed over.
+proc address_bar_focus {} {
+    focus .addressbar.url
+    .addressbar.url selection range 0 end
+    .addressbar.url icursor end
+}
+bind . <Control-Key-l> address_bar_focus
+bind . <Control-Key-L> address_bar_focus
 
 move_to_url
 refresh
