@@ -78,6 +78,8 @@ set linky {}
 set linkw {}
 set linkh {}
 set links {}
+set page_box ""
+array set link_cells {}
 
 # The Open dialog, built anew each time. It waits without a grab, so the main window stays
 # usable meanwhile; Jump, Return and the window manager's close all load the entry's text.
@@ -235,13 +237,16 @@ proc html_render {} {
 # Loads the address in the address bar in place of the current page. The previous page and its
 # links go first, so that a load that fails leaves nothing of it behind.
 proc move_to_url {} {
-    global linkx linky linkw linkh links message PELARO_VERSION
+    global linkx linky linkw linkh links message PELARO_VERSION page_box
     .frame.browser delete rendered
     set linkx {}
     set linky {}
     set linkw {}
     set linkh {}
     set links {}
+    # Until the next refresh the pointer sees an empty canvas, as it is now.
+    set page_box ""
+    index_links
     set url [.addressbar.url get]
     set message "[get_message Loading Loading] $url"
     wm title . "Pelaro - $url"
@@ -272,10 +277,15 @@ proc move_to_url {} {
 
 bind .addressbar.url <Return> move_to_url
 
-# Fits the canvas's scrolling to what is drawn; the view is not reset.
+# Fits the canvas's scrolling to what is drawn; the view is not reset. The box of everything
+# drawn and the index of the link map are taken here, once per page, for the pointer bindings:
+# the box walks every item and the index every link, which no pointer event can afford.
 proc refresh {} {
-    .frame.browser configure -scrollregion [.frame.browser bbox all] \
+    global page_box
+    set page_box [.frame.browser bbox all]
+    .frame.browser configure -scrollregion $page_box \
         -yscrollcommand {.frame.scrolly set} -xscrollcommand {.frame.scrollx set}
+    index_links
 }
 
 scrollbar .frame.scrolly -command {.frame.browser yview}
@@ -291,27 +301,56 @@ grid rowconfigure .frame 0 -weight 1
 grid columnconfigure .frame 0 -weight 1
 
 # The pointer's position in page coordinates: the window position plus the part of the page
-# scrolled out of view, measured against the right and bottom edges of everything drawn.
-# Empty when the canvas holds nothing drawn.
+# scrolled out of view, measured against the right and bottom edges of everything drawn (the
+# box that refresh took). Empty when the canvas holds nothing drawn.
 proc page_point {x y} {
-    set box [.frame.browser bbox all]
-    if {$box eq ""} {
+    global page_box
+    if {$page_box eq ""} {
         return ""
     }
-    set px [expr {$x + [lindex $box 2] * [lindex [.frame.scrollx get] 0]}]
-    set py [expr {$y + [lindex $box 3] * [lindex [.frame.scrolly get] 0]}]
+    set px [expr {$x + [lindex $page_box 2] * [lindex [.frame.scrollx get] 0]}]
+    set py [expr {$y + [lindex $page_box 3] * [lindex [.frame.scrolly get] 0]}]
     return [list $px $py]
 }
 
-# The index of the first link rectangle holding the point, edges included; -1 for none.
-proc link_at {px py} {
-    global linkx linky linkw linkh
+# Indexes the link map as it stands: link_cells(COLUMN,ROW) lists, in map order, the entries
+# whose rectangle reaches into that cell of 512 x 64 pixels, so that a lookup visits only the
+# links near its point. A cell is entier(x) >> 9, entier(y) >> 6: any rising function of the
+# coordinate would do, since a rectangle holding a point then reaches into the point's cell.
+proc index_links {} {
+    global linkx linky linkw linkh link_cells
+    unset -nocomplain link_cells
+    array set link_cells {}
     set i 0
     foreach x $linkx y $linky w $linkw h $linkh {
-        if {$x <= $px && $px <= $x + $w && $y <= $py && $py <= $y + $h} {
-            return $i
+        set c0 [expr {entier($x) >> 9}]
+        set c1 [expr {entier($x + $w) >> 9}]
+        set r1 [expr {entier($y + $h) >> 6}]
+        for {set r [expr {entier($y) >> 6}]} {$r <= $r1} {incr r} {
+            for {set c $c0} {$c <= $c1} {incr c} {
+                lappend link_cells($c,$r) $i
+            }
         }
         incr i
+    }
+}
+
+# The index of the first link rectangle holding the point, edges included; -1 for none. The
+# point's cell lists every entry that can hold it, in map order, so the first hit there is the
+# first in the whole map.
+proc link_at {px py} {
+    global linkx linky linkw linkh link_cells
+    set cell [expr {entier($px) >> 9}],[expr {entier($py) >> 6}]
+    if {![info exists link_cells($cell)]} {
+        return -1
+    }
+    foreach i $link_cells($cell) {
+        set x [lindex $linkx $i]
+        set y [lindex $linky $i]
+        if {$x <= $px && $px <= $x + [lindex $linkw $i]
+                && $y <= $py && $py <= $y + [lindex $linkh $i]} {
+            return $i
+        }
     }
     return -1
 }

@@ -1,0 +1,157 @@
+# bench/pointer_bench.tcl: what one pointer motion and one click cost on a big page, beside the
+# floor: a bare canvas of the same size whose bindings only set the cursor or write the line.
+# Pages: the largest corpus page, and a generated page of PELARO_LINKS links (1,000,000 unless
+# set), ten to a line. The view is scrolled to the middle of each page; the motions go to the
+# middle of link rectangles in view and to points spread over the window, the clicks only to
+# points beside every link (a click on a link would load it). Rounds alternate between the page
+# and the floor, and the median event of each counts.
+# Run by pelaro-test with the interface script, from the build folder, with PELARO_CORPUS and
+# PELARO_TESTSERVER set.
+set corpus $env(PELARO_CORPUS)
+set nlinks [expr {[info exists env(PELARO_LINKS)] ? $env(PELARO_LINKS) : 1000000}]
+set rounds 5
+set points 400
+
+set root [file join [pwd] pointer-bench-[pid]]
+file mkdir $root
+set big [lindex [lsort [glob -directory $corpus *.html]] end]
+file copy $big $root   ;# the server serves nothing outside its root
+set f [open [file join $root links.html] w]
+puts $f "<html><head><title>links</title></head><body><p>"
+for {set i 0} {$i < $nlinks} {incr i} {
+    puts -nonewline $f "<a href=\"l/$i.html\">link $i</a>"
+    if {$i % 10 == 9} {
+        puts $f <br>
+    }
+}
+puts $f "</body></html>"
+close $f
+
+set server [open [list | $env(PELARO_TESTSERVER) --root $root] r+]
+gets $server port
+update
+
+# The clicks' coordinate lines go nowhere.
+namespace eval discard {
+    proc handler {op chan args} {
+        switch -- $op {
+            initialize {return {initialize finalize write flush}}
+            write {return ""}
+            default {return ""}
+        }
+    }
+}
+
+toplevel .floor
+wm geometry .floor 500x500
+canvas .floor.c -background white
+pack .floor.c -fill both -expand true
+bind .floor.c <Motion> {. configure -cursor left_ptr}
+bind .floor.c <Button-1> {puts "%x %y"; flush stdout}
+update
+
+proc median {list} {
+    set sorted [lsort -real $list]
+    return [lindex $sorted [expr {[llength $sorted] / 2}]]
+}
+
+# Microseconds of each event of the given type sent to a window at the points.
+proc time_events {window type points} {
+    set got {}
+    foreach {x y} $points {
+        set t [clock microseconds]
+        event generate $window $type -x $x -y $y
+        lappend got [expr {[clock microseconds] - $t}]
+    }
+    return $got
+}
+
+# Window points at the middle of link rectangles in view, at most n of them.
+proc link_points {n} {
+    set c .frame.browser
+    lassign [$c cget -scrollregion] - - right bottom
+    set ox [expr {$right * [lindex [.frame.scrollx get] 0]}]
+    set oy [expr {$bottom * [lindex [.frame.scrolly get] 0]}]
+    set w [winfo width $c]
+    set h [winfo height $c]
+    set got {}
+    foreach x $::linkx y $::linky lw $::linkw lh $::linkh {
+        set wx [expr {round($x + $lw / 2.0 - $ox)}]
+        set wy [expr {round($y + $lh / 2.0 - $oy)}]
+        if {$wx >= 0 && $wx < $w && $wy >= 0 && $wy < $h} {
+            lappend got $wx $wy
+            if {[llength $got] >= 2 * $n} {
+                break
+            }
+        }
+    }
+    return $got
+}
+
+# Window points on a grid over the canvas window, and those among them beside every link.
+proc grid_points {n} {
+    set c .frame.browser
+    set step [expr {max(1, int(sqrt([winfo width $c] * [winfo height $c] / double($n))))}]
+    set all {}
+    set off {}
+    for {set y 1} {$y < [winfo height $c]} {incr y $step} {
+        for {set x 1} {$x < [winfo width $c]} {incr x $step} {
+            lappend all $x $y
+            event generate $c <Motion> -x $x -y $y
+            if {[. cget -cursor] eq "left_ptr"} {
+                lappend off $x $y
+            }
+        }
+    }
+    return [list $all $off]
+}
+
+puts [format "%-22s %8s %8s %-7s %9s %9s %9s %7s %s" page links items event page_us max_us \
+          floor_us ratio target]
+foreach {page target_us} [list [file tail $big] 500 links.html 1000] {
+    set ::address http://127.0.0.1:$port/$page
+    set t [clock microseconds]
+    move_to_url
+    set load_s [expr {([clock microseconds] - $t) / 1e6}]
+    .frame.browser yview moveto 0.5
+    update
+    set over [link_points $points]
+    lassign [grid_points $points] spread beside
+    # Each motion over a link must show the hand, or the points are not what they claim.
+    set hands 0
+    foreach {x y} $over {
+        event generate .frame.browser <Motion> -x $x -y $y
+        incr hands [expr {[. cget -cursor] eq "hand2"}]
+    }
+    set items [llength [.frame.browser find withtag rendered]]
+    set motion {}
+    set click {}
+    set floor_motion {}
+    set floor_click {}
+    for {set r 0} {$r < $rounds} {incr r} {
+        lappend motion {*}[time_events .frame.browser <Motion> [concat $over $spread]]
+        lappend floor_motion {*}[time_events .floor.c <Motion> [concat $over $spread]]
+        chan push stdout ::discard::handler
+        lappend click {*}[time_events .frame.browser <Button-1> $beside]
+        lappend floor_click {*}[time_events .floor.c <Button-1> $beside]
+        chan pop stdout
+    }
+    foreach {event page_times floor_times} [list motion $motion $floor_motion \
+                                                click $click $floor_click] {
+        set m [median $page_times]
+        set fm [median $floor_times]
+        set max [lindex [lsort -integer $page_times] end]
+        puts [format "%-22s %8d %8d %-7s %9d %9d %9d %7.2f %s" $page [llength $links] $items \
+                  $event $m $max $fm [expr {double($m) / max($fm, 1)}] \
+                  [expr {$m <= $target_us ? "met (at most $target_us us)" \
+                                          : "MISSED (at most $target_us us)"}]]
+    }
+    puts [format "  load %.2f s; %d motions over links in view (%d showed the hand), %d spread,\
+                  %d clicks beside the links, per round" $load_s [expr {[llength $over] / 2}] \
+              $hands [expr {[llength $spread] / 2}] [expr {[llength $beside] / 2}]]
+    set ::address about:
+    move_to_url
+}
+close $server
+file delete -force $root
+exit 0
