@@ -11,8 +11,10 @@
 // Tests: tests/host/url_parse.test.
 #include "links.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "command_result.h"
 #include "nubo.h"
@@ -51,25 +53,47 @@ void remove_level(std::string& running)
         running.resize(cut);
 }
 
-// Applies a relative link's segments to the directory of the base, one after the other;
-// whenever the running result is no URL it starts again from the root.
-std::string apply_segments(std::string running, const char* link, const std::string& root)
+bool has_control(std::string_view text)
 {
-    std::string segment;
-    for (const char* p = link;; ++p) {
-        if (*p && *p != '/') {
-            segment += *p;
-            continue;
-        }
-        if (segment == "..")
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+// Applies a relative link's segments to the directory of the base, one after the other;
+// whenever the running result is no URL it starts again from the root. The parser is asked
+// once: a URL stays one while its path keeps the "/" at `path` and takes in no control
+// character, the only bytes the parser refuses in a path, so a step that keeps the prefix and
+// adds none needs no new look. That keeps a long link linear in its length.
+std::string apply_segments(std::string running, const char* link, const std::string& root,
+                           size_t path)
+{
+    const std::string top = root + "/";
+    const bool top_is_url = is_url(top);
+    bool url = is_url(running);
+    for (const char* p = link;;) {
+        const char* slash = std::strchr(p, '/');
+        std::string_view segment(p, slash ? static_cast<size_t>(slash - p) : std::strlen(p));
+        if (segment == "..") {
             remove_level(running);
-        else if (segment != ".")
-            running += *p ? segment + "/" : segment;
-        segment.clear();
-        if (!is_url(running))
-            running = root + "/";
-        if (!*p)
+            url = url ? running.size() > path : is_url(running);
+        } else if (segment != ".") {
+            running.append(segment.data(), segment.size());
+            if (slash)
+                running += '/';
+            url = url ? !has_control(segment) : is_url(running);
+        } else if (!url) {
+            url = is_url(running);
+        }
+        if (!url) {
+            running = top;
+            path = root.size();
+            url = top_is_url;
+        }
+        if (!slash)
             return running;
+        p = slash + 1;
     }
 }
 
@@ -100,7 +124,7 @@ bool resolve(const std::string& base, const char* link, std::string* out)
             directory += '/';       // a base with no path stands for its root
         else
             directory.resize(slash + 1);
-        *out = apply_segments(directory, link, root);
+        *out = apply_segments(directory, link, root, path);
     }
     return true;
 }

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "alloc.h"
 #include "catalog_format.h"
@@ -139,6 +142,31 @@ char* expand_element(char* elem, const char* name)
     return path.release();
 }
 
+enum class Opened { Missing, Unusable, File };
+
+// Opens `path` for reading only when it names a regular file. The open itself does not wait
+// (a FIFO with no writer would block it for ever), and a FIFO, device or directory is refused
+// once opened: it ends the search as a file with the wrong contents would.
+Opened open_regular(const char* path, std::FILE** fp)
+{
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Opened::Missing;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0
+        || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return Opened::Unusable;
+    }
+    *fp = fdopen(fd, "rb");
+    if (!*fp) {
+        ::close(fd);
+        return Opened::Unusable;
+    }
+    return Opened::File;
+}
+
 // Tries the elements of NLSPATH from left to right; the first path that opens ends the search.
 bool find_catalog(i18n* cat, const char* name)
 {
@@ -155,9 +183,9 @@ bool find_catalog(i18n* cat, const char* name)
         StringPtr path(expand_element(elem, name), std::free);
         if (!path)
             return false;                           // out of memory: the open fails as a whole
-        cat->fp = std::fopen(path.get(), "rb");
-        if (cat->fp)
-            return true;
+        Opened opened = open_regular(path.get(), &cat->fp);
+        if (opened != Opened::Missing)
+            return opened == Opened::File;
         if (!end)
             return false;
         elem = end + 1;

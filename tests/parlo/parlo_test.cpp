@@ -9,6 +9,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "counting_alloc.h"
 #include "test_files.h"
@@ -176,6 +181,47 @@ TEST_F(ParloTest, RejectedFileEndsTheSearch)
     int fds = open_descriptors();
     EXPECT_EQ(parlo_open("x"), nullptr);
     EXPECT_EQ(open_descriptors(), fds);
+}
+
+// A FIFO, a device or a folder where the catalog should be ends the search with NULL, as a
+// file with the wrong contents does, and leaves no descriptor open. Each open runs in a child,
+// so that an open that waits on a FIFO without a writer fails the row instead of the run.
+TEST_F(ParloTest, OnlyRegularFilesAreRead)
+{
+    ASSERT_EQ(mkfifo("fifo.18c", 0600), 0);
+    ASSERT_EQ(mkdir("folder.18c", 0700), 0);
+    write_file("good/x.18c", catalog({{"k", "v"}}));
+    const char* cases[] = {"fifo.18c;good/%N", "/dev/null;good/%N", "/dev/zero;good/%N",
+                           "folder.18c;good/%N"};
+    for (const char* nlspath : cases) {
+        ScopedNlspath scoped(nlspath);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int fds = open_descriptors();
+            i18n* cat = parlo_open("x");
+            _exit(cat == nullptr && open_descriptors() == fds ? 0 : 1);
+        }
+        int status = -1;
+        pid_t ended = 0;
+        for (int tick = 0; tick < 1000 && ended == 0; ++tick) {  // at most 10 s
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended == 0) {
+                const timespec pause{0, 10 * 1000 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "NLSPATH=\"" << nlspath << "\": parlo_open did not return";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "NLSPATH=\"" << nlspath << "\": a catalog was opened, or a descriptor left open";
+    }
+    ScopedNlspath good("good/%N");
+    EXPECT_STREQ(parlo_get(open_catalog("x").get(), "k", nullptr), "v");
 }
 
 TEST_F(ParloTest, OpenNeedsNlspathAndAName)
