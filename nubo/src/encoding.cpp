@@ -174,6 +174,8 @@ public:
     }
     bool append(const char* s, size_t n)
     {
+        if (n == 0)
+            return true;
         if (!reserve(n))
             return false;
         std::memcpy(data_.get() + size_, s, n);
