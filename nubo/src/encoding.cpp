@@ -438,74 +438,82 @@ const char* lone_byte(Family family, unsigned char b)
     return nullptr;
 }
 
+// Converts as much as fits; false on an error (errno says which), true once `left` is 0.
+// With src NULL, writes out what the converter still holds and returns to its initial state.
+bool convert(iconv_t cd, char** src, size_t* left, Output* out)
+{
+    for (;;) {
+        char* dst = out->tail();
+        size_t room = out->room();
+        size_t r = iconv(cd, src, left, &dst, &room);
+        int error = errno;
+        out->grew_to(dst);
+        if (r != static_cast<size_t>(-1))
+            return true;
+        if (error != E2BIG || !out->reserve((left ? *left * 2 : 0) + 64)) {
+            errno = error;
+            return false;
+        }
+    }
+}
+
+// glibc's EUC-JP knows JIS X 0208 alone; the Encoding Standard's index also holds NEC's row 13
+// (circled numbers, Roman numerals, units), which glibc's Microsoft variant decodes. Its
+// user-defined rows, in the private use area, stay errors.
+bool euc_jp_extension(IconvPtr* ms, const unsigned char* pair, Output* out)
+{
+    if (!*ms)
+        *ms = open_decoder("EUC-JP-MS");
+    if (!*ms || pair[0] < 0xA1 || pair[1] < 0xA1)
+        return false;
+    char bytes[2] = {static_cast<char>(pair[0]), static_cast<char>(pair[1])}, text[8];
+    char *src = bytes, *dst = text;
+    size_t left = 2, room = sizeof text;
+    iconv_t cd = static_cast<iconv_t>(ms->get());
+    bool ok = iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1) && dst > text;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    unsigned char b0 = static_cast<unsigned char>(text[0]);
+    unsigned char b1 = static_cast<unsigned char>(text[1]);
+    bool private_use = b0 == 0xEE || (b0 == 0xEF && b1 <= 0xA3);   // U+E000 to U+F8FF
+    return ok && !private_use && out->append(text, static_cast<size_t>(dst - text));
+}
+
 // Runs iconv over the whole input; each invalid sequence becomes one U+FFFD and decoding goes
 // on after it, and an input cut short ends with one U+FFFD.
 bool decode_iconv(const EncodingInfo& enc, const unsigned char* in, size_t n, Output* out)
 {
-    IconvPtr holder = open_decoder(enc.iconv_name);
+    IconvPtr holder = open_decoder(enc.iconv_name), ms(nullptr);
     if (!holder)
         return false;
     iconv_t cd = static_cast<iconv_t>(holder.get());
-    bool utf16 = enc.kind == Kind::Utf16;
     char* src = const_cast<char*>(reinterpret_cast<const char*>(in));
     size_t left = n;
     if (!out->reserve(n + n / 2 + 16))
         return false;
-    while (left > 0) {
-        char* dst = out->tail();
-        size_t room = out->room();
-        size_t r = iconv(cd, &src, &left, &dst, &room);
+    while (!convert(cd, &src, &left, out)) {
         int error = errno;
-        out->grew_to(dst);
-        if (r != static_cast<size_t>(-1))
-            continue;
-        if (error == E2BIG) {
-            if (!out->reserve(left * 2 + 16))
-                return false;
-            continue;
-        }
         if (error != EILSEQ && error != EINVAL)
             return false;
         // A character that a converter still holds (Big5-HKSCS waits to see whether an
         // accent follows) comes before the replacement. ISO-2022-JP keeps its shift state.
-        if (enc.family != Family::Iso2022Jp) {
-            for (;;) {
-                dst = out->tail();
-                room = out->room();
-                r = iconv(cd, nullptr, nullptr, &dst, &room);
-                out->grew_to(dst);
-                if (r != static_cast<size_t>(-1) || errno != E2BIG || !out->reserve(64))
-                    break;
-            }
-        }
+        if (enc.family != Family::Iso2022Jp && !convert(cd, nullptr, nullptr, out))
+            return false;
         const unsigned char* at = reinterpret_cast<const unsigned char*>(src);
-        if (error == EINVAL && (utf16 || cut_off(enc.family, at, left))) {
-            left = 0;
-        } else {
-            size_t skip = utf16 ? 2 : invalid_length(enc.family, at, left);
-            if (const char* s = lone_byte(enc.family, at[0]); s && skip == 1) {
-                if (!out->append(s, std::strlen(s)))
-                    return false;
-                src += 1;
-                left -= 1;
-                continue;
-            }
-            src += skip;
-            left -= skip;
+        const char* instead = kReplacement;
+        size_t skip = left;                     // the input ends inside a sequence
+        if (error == EILSEQ || !(enc.kind == Kind::Utf16 || cut_off(enc.family, at, left))) {
+            skip = enc.kind == Kind::Utf16 ? 2 : invalid_length(enc.family, at, left);
+            if (skip == 1 && lone_byte(enc.family, at[0]))
+                instead = lone_byte(enc.family, at[0]);
+            if (skip == 2 && enc.family == Family::EucJp && euc_jp_extension(&ms, at, out))
+                instead = "";
         }
-        if (!out->append(kReplacement, 3))
+        src += skip;
+        left -= skip;
+        if (!out->append(instead, std::strlen(instead)))
             return false;
     }
-    for (;;) {                                  // whatever the converter still holds
-        char* dst = out->tail();
-        size_t room = out->room();
-        size_t r = iconv(cd, nullptr, nullptr, &dst, &room);
-        out->grew_to(dst);
-        if (r != static_cast<size_t>(-1) || errno != E2BIG)
-            return true;
-        if (!out->reserve(64))
-            return false;
-    }
+    return convert(cd, nullptr, nullptr, out);  // whatever the converter still holds
 }
 
 }  // namespace

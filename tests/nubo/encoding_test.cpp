@@ -103,6 +103,7 @@ TEST(Decode, RealTextInEachEncoding)
         {"koi8-u", "\xA4\xAE", "\xD1\x94\xD1\x9E"},
         {"shift_jis", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
         {"euc-jp", "\xC6\xFC\xCB\xDC", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"euc-jp", "\xAD\xA1\x8F\xB0\xA1", "\xE2\x91\xA0\xE4\xB8\x82"},  // NEC row 13; 0212
         {"iso-2022-jp", "a\x1B$BF|K\\\x1B(Bb", "a\xE6\x97\xA5\xE6\x9C\xAC" "b"},
         {"euc-kr", "\xC7\xD1", "\xED\x95\x9C"},
         {"big5", "\xA4\xA4", "\xE4\xB8\xAD"},
@@ -145,6 +146,7 @@ TEST(Decode, InvalidAndCutOffSequences)
         {"shift_jis", "a\x93", "a" + r},
         {"euc-kr", "\xC7\xFF" "a", r + "a"},
         {"euc-jp", "\x8F\xA2\x20", r + " "},
+        {"euc-jp", "\xF5\xA1", r},                                  // user-defined
         {"big5", "\xA4" "\n", r + "\n"},
         {"gbk", "\x81\x30\x81", r},                                 // cut off
         {"euc-jp", "\x8F\xA2", r},
