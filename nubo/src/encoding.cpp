@@ -13,6 +13,10 @@
 #include <memory>
 #include <mutex>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace nubo {
 
 namespace {
@@ -238,6 +242,21 @@ size_t utf8_sequence(const unsigned char* s, size_t n, bool* ok)
     }
     *ok = true;
     return need + 1;
+}
+
+// Where the first byte at or after i that is not ASCII stands (n when there is none).
+size_t skip_ascii(const unsigned char* s, size_t i, size_t n)
+{
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block)))
+            return i + static_cast<size_t>(__builtin_ctz(high));
+    }
+#endif
+    while (i < n && s[i] < 0x80)
+        ++i;
+    return i;
 }
 
 bool decode_utf8(const unsigned char* in, size_t n, Output* out)
@@ -528,17 +547,12 @@ size_t utf8_valid_prefix(const unsigned char* s, size_t n)
 {
     size_t i = 0;
     while (i < n) {
-        if (s[i] < 0x80) {
-            // ASCII, eight bytes at a time
-            while (i + 8 <= n) {
-                uint64_t word;
-                std::memcpy(&word, s + i, 8);
-                if (word & 0x8080808080808080ull)
-                    break;
-                i += 8;
-            }
-            while (i < n && s[i] < 0x80)
-                ++i;
+        i = skip_ascii(s, i, n);
+        if (i == n)
+            break;
+        // two-byte sequences (most of Latin, Greek, Cyrillic, Hebrew and Arabic) first
+        if (s[i] >= 0xC2 && s[i] <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         bool ok;

@@ -1,0 +1,161 @@
+// bench/encoding_bench.cpp: Nubo_Decode and Nubo_Sniff_Encoding on each page of the corpus,
+// each beside a floor measured in the same run on the same bytes:
+// - UTF-8 decoding (check and copy) beside malloc and memcpy of the page;
+// - windows-1252 decoding beside glibc's iconv from ISO-8859-1 to UTF-8, in one call;
+// - sniffing a page whose <meta charset> is taken out of the first 1024 bytes (so the whole
+//   page is tokenized in search of a later one, then checked as UTF-8) beside one pass of
+//   Nubo_Tag_Parse, the walk that follows sniffing anyway.
+// Usage: encoding_bench CORPUS_DIR. The figures are MB/s (10^6 bytes a second), best runs.
+#include "nubo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iconv.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+double cpu_seconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+constexpr double kMinSeconds = 0.5;     // per pair and page: rounds until this much time,
+constexpr int kMinRuns = 5;             // and at least this many
+
+size_t sink;                            // keeps every result alive
+
+bool decode_as(const std::string& page, const char* encoding)
+{
+    size_t length = 0;
+    char* out = Nubo_Decode(page.data(), page.size(), encoding, &length);
+    sink += length + (out ? static_cast<unsigned char>(out[length / 2]) : 0);
+    std::free(out);
+    return out != nullptr;
+}
+
+bool nubo_utf8(const std::string& page) { return decode_as(page, "UTF-8"); }
+bool nubo_1252(const std::string& page) { return decode_as(page, "windows-1252"); }
+
+bool floor_copy(const std::string& page)
+{
+    char* out = static_cast<char*>(std::malloc(page.size() + 1));
+    if (!out)
+        return false;
+    std::memcpy(out, page.data(), page.size());
+    out[page.size()] = '\0';
+    sink += static_cast<unsigned char>(out[page.size() / 2]);
+    std::free(out);
+    return true;
+}
+
+bool floor_iconv(const std::string& page)
+{
+    iconv_t cd = iconv_open("UTF-8", "ISO-8859-1");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    size_t room = page.size() * 2 + 1, left = page.size();
+    char* out = static_cast<char*>(std::malloc(room));
+    char* src = const_cast<char*>(page.data());
+    char* dst = out;
+    bool ok = out && iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    sink += static_cast<size_t>(dst - out);
+    std::free(out);
+    return ok;
+}
+
+bool nubo_sniff(const std::string& page)
+{
+    const char* name = Nubo_Sniff_Encoding(page.data(), page.size(), nullptr, 1);
+    sink += name[0];
+    return true;
+}
+
+void count_tag(const char* name, const char*) { sink += name[0]; }
+void count_text(const char* text) { sink += text[0]; }
+
+bool floor_walk(const std::string& page)
+{
+    return Nubo_Tag_Parse(page.data(), page.size(), count_tag, count_text) == 0;
+}
+
+// Both in turn, round after round; the best run of each. 0 when either fails.
+double ratio(const std::string& page, bool (*ours)(const std::string&),
+             bool (*floor)(const std::string&), double* ours_rate, double* floor_rate)
+{
+    double best[2] = {1e30, 1e30}, total = 0;
+    for (int round = 0; round < kMinRuns || total < kMinSeconds; ++round) {
+        for (int which = 0; which < 2; ++which) {
+            double start = cpu_seconds();
+            if (!(which ? floor : ours)(page))
+                return 0;
+            double s = cpu_seconds() - start;
+            best[which] = std::min(best[which], s);
+            total += s;
+        }
+    }
+    *ours_rate = page.size() / best[0] / 1e6;
+    *floor_rate = page.size() / best[1] / 1e6;
+    return best[1] / best[0];
+}
+
+// The page with "charset" spelled otherwise in its first 1024 bytes: no declaration there.
+std::string undeclared(std::string page)
+{
+    for (size_t at; (at = page.find("charset")) != std::string::npos && at < 1024;)
+        page[at] = 'x';
+    return page;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+        return 2;
+    }
+    std::vector<std::filesystem::path> pages;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec))
+        if (entry.path().extension() == ".html")
+            pages.push_back(entry.path());
+    std::sort(pages.begin(), pages.end());
+    if (ec || pages.empty()) {
+        std::fprintf(stderr, "encoding_bench: no .html pages in %s\n", argv[1]);
+        return 2;
+    }
+    std::printf("%-26s %9s %9s %8s %6s %9s %8s %6s %9s %8s %6s\n", "page", "bytes", "UTF-8",
+                "memcpy", "ratio", "1252", "iconv", "ratio", "sniff", "walk", "ratio");
+    for (const auto& path : pages) {
+        std::ifstream in(path, std::ios::binary);
+        std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in || page.empty()) {
+            std::fprintf(stderr, "encoding_bench: cannot read %s\n", path.c_str());
+            return 2;
+        }
+        std::string bare = undeclared(page);
+        double a[2], b[2], c[2];
+        double ra = ratio(page, nubo_utf8, floor_copy, &a[0], &a[1]);
+        double rb = ratio(page, nubo_1252, floor_iconv, &b[0], &b[1]);
+        double rc = ratio(bare, nubo_sniff, floor_walk, &c[0], &c[1]);
+        if (!ra || !rb || !rc) {
+            std::fprintf(stderr, "encoding_bench: a run failed on %s\n", path.c_str());
+            return 2;
+        }
+        std::printf("%-26s %9zu %9.0f %8.0f %5.2fx %9.0f %8.0f %5.2fx %9.0f %8.0f %5.2fx\n",
+                    path.filename().c_str(), page.size(), a[0], a[1], ra, b[0], b[1], rb, c[0],
+                    c[1], rc);
+    }
+    std::fprintf(stderr, "(%zu)\n", sink);
+    return 0;
+}
