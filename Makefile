@@ -29,6 +29,7 @@ run:
 # smoke runs, then every test of the main build; CTest's summary line comes last.
 test:
 	@$(DEPS) build run test
+	@$(DEPS) package || echo "make test: the package tools are missing; the package test is skipped"
 	@$(MAKE) --no-print-directory build
 	@$(MAKE) --no-print-directory test-asan test-fuzz
 	@cd build && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
