@@ -57,10 +57,12 @@ uninstall:
 
 # The Debian packages pelaro, libparlo0 and libparlo-dev, built from a scratch copy of the
 # tree as it is (committed or not) in DEB_DIR/src; the .deb files land in DEB_DIR. The
-# package's version is the CMake project's. DEB_BUILD_OPTIONS=nocheck unless given.
+# package's version is the browser's release, as CMakeLists.txt sets it (project() and
+# PELARO_VERSION_SUFFIX). DEB_BUILD_OPTIONS=nocheck unless given.
 DEB_DIR ?= build-deb
 DEB_BUILD_OPTIONS ?= nocheck
-VERSION = $(shell sed -n 's/^project(pelaro VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+VERSION = $(shell sed -n -e 's/^project(pelaro VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)$(shell \
+    sed -n -e 's/^set(PELARO_VERSION_SUFFIX "\(.*\)")/\1/p' CMakeLists.txt)
 
 deb:
 	@$(DEPS) build package
