@@ -37,6 +37,12 @@ for pkg in pelaro libparlo0 libparlo-dev; do
 done
 [ "$failed" -eq 0 ] || finish
 
+release=$(sed -n 's/^#define PELARO_VERSION "\(.*\)"$/\1/p' "$build/generated/pelaro_version.h")
+for pkg in pelaro libparlo0 libparlo-dev; do
+    check "$pkg's version is the release, $release" \
+        bash -c '[ "$(dpkg-deb -f "$0"/deb/"$1"_*.deb Version)" = "$2-1" ]' "$work" "$pkg" "$release"
+done
+
 for component in browser parlo; do
     check "the build installs its $component component" env DESTDIR="$work/stage" \
         "$cmake" --install "$build" --prefix /usr --component "$component"
