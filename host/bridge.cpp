@@ -22,8 +22,9 @@ namespace {
 struct Walk {
     Tcl_Obj* tag_script;
     Tcl_Obj* text_script;
-    const char* bytes;              // the body of the fetch state that the walk started on
+    const char* bytes;              // the fetch state's body, while the walk reads it in place
     char* owned;                    // that body, once the fetch state let go of it
+    char* decoded;                  // the body decoded to UTF-8 (malloc), when it needed that
     Walk* outer;
     Tcl_Obj* tag_names[128];        // values of tagname met so far, by a hash of the name
     Tcl_Obj* unset_tag;             // "::unset -nocomplain tagattr tagname", compiled once
@@ -145,6 +146,33 @@ void textfunc(const char* text)
     unset_variables(walk->unset_text, "data", nullptr);
 }
 
+// The body as UTF-8 for the tokenizer, its encoding sniffed as the HTML standard does: a body
+// that is valid UTF-8 is read in place (behind its byte order mark); any other is decoded once
+// into *decoded (malloc), which the walk owns, so that a body replaced or grown during the walk
+// never moves under it. A body that cannot be decoded (no memory) is read as it came, which
+// the conversion into Tcl's form still repairs.
+const char* page_text(const char* body, size_t length, char** decoded, size_t* text_length)
+{
+    *decoded = nullptr;
+    *text_length = length;
+    if (!body || length == 0)
+        return body;
+    const char* encoding = Nubo_Sniff_Encoding(body, length, fetch_charset(), 1);
+    if (std::strcmp(encoding, "UTF-8") == 0 && utf8_valid(body, length)) {
+        if (length >= 3 && std::memcmp(body, "\xEF\xBB\xBF", 3) == 0) {
+            *text_length = length - 3;
+            return body + 3;
+        }
+        return body;
+    }
+    *decoded = Nubo_Decode(body, length, encoding, text_length);
+    if (!*decoded) {
+        *text_length = length;
+        return body;
+    }
+    return *decoded;
+}
+
 }  // namespace
 
 void bridge_start(Tcl_Interp* interp)
@@ -179,10 +207,13 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     // Each script is compiled on first use, and the compiled form serves every token.
     size_t length = 0;
     const char* bytes = fetch_body(&length);
-    Walk here{kept(argv[1]), kept(argv[2]), bytes, nullptr, walk, {},
+    Walk here{kept(argv[1]), kept(argv[2]), bytes, nullptr, nullptr, walk, {},
               kept("::unset -nocomplain tagattr tagname"), kept("::unset -nocomplain data")};
+    const char* text = page_text(bytes, length, &here.decoded, &length);
+    if (here.decoded)
+        here.bytes = nullptr;       // the body itself is not read again
     walk = &here;
-    Nubo_Tag_Parse(bytes, length, tagfunc, textfunc);
+    Nubo_Tag_Parse(text, length, tagfunc, textfunc);
     walk = here.outer;
     for (Tcl_Obj* obj : {here.tag_script, here.text_script, here.unset_tag, here.unset_text})
         Tcl_DecrRefCount(obj);
@@ -191,6 +222,7 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
             Tcl_DecrRefCount(value);
     if (here.owned)
         Tcl_Free(here.owned);
+    std::free(here.decoded);
     return done(interp, "0");
 }
 
