@@ -4,6 +4,7 @@
 // Tests: tests/host/bridge.test.
 #include "bridge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include "fetch.h"
 #include "nubo.h"
 #include "startup.h"
+#include "tcl_text.h"
 
 namespace {
 
@@ -20,8 +22,9 @@ namespace {
 struct Walk {
     Tcl_Obj* tag_script;
     Tcl_Obj* text_script;
-    const char* bytes;              // the body being tokenized
+    const char* bytes;              // the fetch state's body, while the walk reads it in place
     char* owned;                    // that body, once the fetch state let go of it
+    char* decoded;                  // the body decoded to UTF-8 (malloc), when it needed that
     Walk* outer;
     Tcl_Obj* tag_names[128];        // values of tagname met so far, by a hash of the name
     Tcl_Obj* unset_tag;             // "::unset -nocomplain tagattr tagname", compiled once
@@ -56,12 +59,18 @@ Tcl_Obj* kept(const char* text)
 }
 
 // The value of tagname for `name`. A page uses few distinct tag names, so the walk keeps one
-// object per name (copy-on-write, as every Tcl value) instead of a new one per tag.
+// object per ASCII name (copy-on-write, as every Tcl value) instead of a new one per tag.
 Tcl_Obj* tag_name_value(const char* name)
 {
     unsigned hash = 2166136261u;    // FNV-1a
-    for (const char* p = name; *p; ++p)
+    unsigned char bits = 0;
+    const char* p = name;
+    for (; *p; ++p) {
         hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+        bits |= static_cast<unsigned char>(*p);
+    }
+    if (bits & 0x80)
+        return tcl_text_obj(name, p - name);
     Tcl_Obj*& slot = walk->tag_names[hash % (sizeof walk->tag_names / sizeof(Tcl_Obj*))];
     if (slot && std::strcmp(Tcl_GetString(slot), name) == 0)
         return slot;
@@ -88,35 +97,80 @@ void tagfunc(const char* name, const char* attributes)
 {
     Tcl_ObjSetVar2(interp, names.tagname, nullptr, tag_name_value(name), 0);
     Tcl_ObjSetVar2(interp, names.tagattr, nullptr,
-                   attributes && *attributes ? Tcl_NewStringObj(attributes, -1) : names.empty, 0);
+                   attributes && *attributes ? tcl_text_obj(attributes, std::strlen(attributes))
+                                             : names.empty,
+                   0);
     report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
     unset_variables(walk->unset_tag, "tagattr", "tagname");
 }
 
+// The value of `data` for a run collapsed into `out` (a Tcl_Alloc block of len + 1 bytes, NUL
+// at its end), which the value takes over. A run with bytes from 0x80 up that Tcl cannot take
+// as they are is converted into a new string instead.
+Tcl_Obj* text_value(char* out, size_t len, unsigned char bits)
+{
+    if ((bits & 0x80) && !tcl_text_ready(out, len)) {
+        Tcl_Obj* converted = tcl_text_obj(out, len);
+        Tcl_Free(out);
+        return converted;
+    }
+    Tcl_Obj* value = Tcl_NewObj();          // the object owns the block from here on
+    Tcl_InvalidateStringRep(value);
+    value->bytes = out;
+    value->length = static_cast<int>(len);
+    return value;
+}
+
 // Every run of spaces, tabs and line feeds becomes one space, also at either end. The text is
-// written straight into the block that becomes the string of `data`: one pass, one block.
+// written straight into the block that becomes the string of `data`: one pass, one block. A
+// run longer than a Tcl string can be is cut where that length ends.
 void textfunc(const char* text)
 {
-    size_t n = std::strlen(text);
+    size_t n = std::min(std::strlen(text), kTclTextMax);
     char* out = Tcl_Alloc(static_cast<unsigned>(n + 1));
     size_t len = 0;
     bool in_blank = false;
-    for (const char* p = text; *p; ++p) {
+    unsigned char bits = 0;
+    for (const char* p = text, *end = text + n; p < end; ++p) {
         bool blank = *p == ' ' || *p == '\t' || *p == '\n';
         if (!blank)
             out[len++] = *p;
         else if (!in_blank)
             out[len++] = ' ';
         in_blank = blank;
+        bits |= static_cast<unsigned char>(*p);
     }
     out[len] = '\0';
-    Tcl_Obj* value = Tcl_NewObj();          // the object owns the block from here on
-    Tcl_InvalidateStringRep(value);
-    value->bytes = out;
-    value->length = static_cast<int>(len);
-    Tcl_ObjSetVar2(interp, names.data, nullptr, value, 0);
+    Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
     report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
     unset_variables(walk->unset_text, "data", nullptr);
+}
+
+// The body as UTF-8 for the tokenizer, its encoding sniffed as the HTML standard does: a body
+// that is valid UTF-8 is read in place (behind its byte order mark); any other is decoded once
+// into *decoded (malloc), which the walk owns, so that a body replaced or grown during the walk
+// never moves under it. A body that cannot be decoded (no memory) is read as it came, which
+// the conversion into Tcl's form still repairs.
+const char* page_text(const char* body, size_t length, char** decoded, size_t* text_length)
+{
+    *decoded = nullptr;
+    *text_length = length;
+    if (!body || length == 0)
+        return body;
+    const char* encoding = Nubo_Sniff_Encoding(body, length, fetch_charset(), 1);
+    if (std::strcmp(encoding, "UTF-8") == 0 && utf8_valid(body, length)) {
+        if (length >= 3 && std::memcmp(body, "\xEF\xBB\xBF", 3) == 0) {
+            *text_length = length - 3;
+            return body + 3;
+        }
+        return body;
+    }
+    *decoded = Nubo_Decode(body, length, encoding, text_length);
+    if (!*decoded) {
+        *text_length = length;
+        return body;
+    }
+    return *decoded;
 }
 
 }  // namespace
@@ -153,10 +207,13 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     // Each script is compiled on first use, and the compiled form serves every token.
     size_t length = 0;
     const char* bytes = fetch_body(&length);
-    Walk here{kept(argv[1]), kept(argv[2]), bytes, nullptr, walk, {},
+    Walk here{kept(argv[1]), kept(argv[2]), bytes, nullptr, nullptr, walk, {},
               kept("::unset -nocomplain tagattr tagname"), kept("::unset -nocomplain data")};
+    const char* text = page_text(bytes, length, &here.decoded, &length);
+    if (here.decoded)
+        here.bytes = nullptr;       // the body itself is not read again
     walk = &here;
-    Nubo_Tag_Parse(bytes, length, tagfunc, textfunc);
+    Nubo_Tag_Parse(text, length, tagfunc, textfunc);
     walk = here.outer;
     for (Tcl_Obj* obj : {here.tag_script, here.text_script, here.unset_tag, here.unset_text})
         Tcl_DecrRefCount(obj);
@@ -165,6 +222,7 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
             Tcl_DecrRefCount(value);
     if (here.owned)
         Tcl_Free(here.owned);
+    std::free(here.decoded);
     return done(interp, "0");
 }
 
@@ -172,8 +230,12 @@ int tcl_nubo_attr_html(ClientData, Tcl_Interp* interp, int argc, const char* arg
 {
     if (argc != 3)
         return fail(interp, "argument error");
-    const char* value = Nubo_Tag_Attr(argv[1], argv[2]);
-    if (!value)
+    // The attribute text comes from tagattr, in Tcl's form; the tokenizer reads UTF-8.
+    Tcl_DString utf8;
+    const char* value = Nubo_Tag_Attr(utf8_from_tcl(argv[1], &utf8), argv[2]);
+    char* copy = value ? tcl_text_copy(value) : nullptr;
+    Tcl_DStringFree(&utf8);
+    if (!copy)
         return done(interp, "");
-    return done_dynamic(interp, tcl_copy(value));
+    return done_dynamic(interp, copy);
 }

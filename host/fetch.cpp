@@ -19,6 +19,7 @@
 #include "command_result.h"
 #include "nubo.h"
 #include "startup.h"
+#include "tcl_text.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ char* data = nullptr;               // the body, from Tcl_Alloc; no terminator
 size_t datalen = 0;
 size_t datacap = 0;                 // bytes allocated for data; those past datalen are no body
 char* type = nullptr;               // from malloc
+char* charset = nullptr;            // from malloc; NULL when the type came without one
 int status = 0;
 NuboURL* url = nullptr;             // only while Nubo_Create runs
 
@@ -149,27 +151,82 @@ void data_handler(NuboClient*, const char* bytes, unsigned n)
     datalen += n;
 }
 
-// Keeps the media type of a Content-Type field: the value up to its first ";", as it came.
+bool http_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The value of the first charset parameter among a media type's parameters (the text from its
+// first ";"), as the MIME Sniffing standard parses them: names ignore case, a value may be a
+// quoted string; "" when there is none.
+std::string charset_parameter(const char* p)
+{
+    while (*p == ';') {
+        ++p;
+        while (http_blank(*p))
+            ++p;
+        const char* name = p;
+        while (*p && *p != ';' && *p != '=')
+            ++p;
+        bool is_charset = p - name == 7 && strncasecmp(name, "charset", 7) == 0;
+        if (*p != '=')
+            continue;
+        std::string value;
+        if (*++p == '"') {
+            for (++p; *p && *p != '"'; ++p) {
+                if (*p == '\\' && p[1])
+                    ++p;
+                value += *p;
+            }
+            while (*p && *p != ';')
+                ++p;
+        } else {
+            const char* start = p;
+            while (*p && *p != ';')
+                ++p;
+            const char* end = p;
+            while (end > start && http_blank(end[-1]))
+                --end;
+            value.assign(start, end);
+        }
+        if (is_charset && !value.empty())
+            return value;
+    }
+    return "";
+}
+
+void set_charset(const std::string& label)
+{
+    std::free(charset);
+    charset = label.empty() ? nullptr : __Nubo_Strdup(label.c_str());
+}
+
+// Keeps the media type of a Content-Type field, the value up to its first ";" as it came (in
+// Tcl's form, since the script reads it), and beside it the charset parameter for the walk.
 void header_handler(NuboClient*, const char* name, const char* value)
 {
     if (strcasecmp(name, "Content-Type") != 0)
         return;
+    const char* semicolon = std::strchr(value, ';');
+    std::string media(value, semicolon ? semicolon : value + std::strlen(value));
     std::free(type);
-    type = __Nubo_Strdup(value);
-    if (!type)
-        return;
-    if (char* semicolon = std::strchr(type, ';'))
-        *semicolon = '\0';
+    type = tcl_text_strdup(media.c_str());
+    set_charset(semicolon ? charset_parameter(semicolon) : "");
+}
+
+// A global variable set to text from the network.
+void set_global(const char* name, const char* value)
+{
+    Tcl_SetVar2Ex(interp, name, nullptr, tcl_text_obj(value, std::strlen(value)),
+                  TCL_GLOBAL_ONLY);
 }
 
 // Publishes the new location in the globals and lets the script rebuild `address`.
 void redirect_handler(NuboClient* client)
 {
-    Tcl_SetVar2(interp, "protocol", nullptr, client->protocol ? client->protocol : "",
-                TCL_GLOBAL_ONLY);
-    Tcl_SetVar2(interp, "hostname", nullptr, client->hostname ? client->hostname : "",
-                TCL_GLOBAL_ONLY);
-    Tcl_SetVar2(interp, "path", nullptr, client->path ? client->path : "", TCL_GLOBAL_ONLY);
+    set_global("protocol", client->protocol ? client->protocol : "");
+    set_global("hostname", client->hostname ? client->hostname : "");
+    set_global("path", client->path ? client->path : "");
     // The port too, so that the address bar and the links resolved against it keep it.
     std::string port = client->port ? std::to_string(client->port) : "";
     Tcl_SetVar2(interp, "port", nullptr, port.c_str(), TCL_GLOBAL_ONLY);
@@ -197,6 +254,11 @@ const char* fetch_body(size_t* length)
 {
     *length = datalen;
     return data;
+}
+
+const char* fetch_charset()
+{
+    return charset;
 }
 
 int tcl_nubo_library_init(ClientData, Tcl_Interp* interp, int, const char*[])
@@ -289,21 +351,27 @@ int tcl_nubo_attr(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
         value = nubo->hostname;
     if (!value)
         return fail(interp, "argument error");
-    return done_dynamic(interp, tcl_copy(value));
+    return done_dynamic(interp, tcl_text_copy(value));
 }
 
+// The script's text becomes the body as its UTF-8 bytes, the same bytes a server would send for
+// it; either selector leaves no charset of an earlier response behind.
 int tcl_set_internal(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
 {
     if (argc != 3)
         return fail(interp, "argument error");
-    size_t n = std::strlen(argv[2]);
     if (strcasecmp(argv[1], "data") == 0) {
+        Tcl_DString utf8;
+        size_t n = 0;
+        const char* bytes = utf8_from_tcl(argv[2], &utf8, &n);
         drop_body();
         data = Tcl_Alloc(static_cast<unsigned>(std::max<size_t>(n, 1)));
-        std::memcpy(data, argv[2], n);
+        std::memcpy(data, bytes, n);
         datalen = n;
         datacap = std::max<size_t>(n, 1);
+        Tcl_DStringFree(&utf8);
     } else if (strcasecmp(argv[1], "type") == 0) {
+        size_t n = std::strlen(argv[2]);
         std::free(type);
         type = static_cast<char*>(std::malloc(n + 1));
         if (type)
@@ -311,5 +379,6 @@ int tcl_set_internal(ClientData, Tcl_Interp* interp, int argc, const char* argv[
     } else {
         return fail(interp, "argument error");
     }
+    set_charset("");
     return done(interp, "0");
 }

@@ -12,6 +12,10 @@ void fetch_start();
 /// The captured body (no terminator; NULL when there is none) and its length.
 const char* fetch_body(size_t* length);
 
+/// The charset parameter of the Content-Type field that gave the content type, as it came;
+/// NULL when it had none, or when the body or the type was set by the script.
+const char* fetch_charset();
+
 int tcl_nubo_library_init(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);
 int tcl_nubo_create(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);
 int tcl_nubo_send_request(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);
