@@ -10,7 +10,7 @@ namespace nubo {
 
 constexpr long kConnectTimeoutMs = 15000;   // a connection that does not open in time fails
 constexpr long kIdleTimeoutMs = 30000;      // a transfer that receives nothing for this long ends
-constexpr long kTotalTimeoutMs = 60000;     // a whole exchange, redirects included, ends
+constexpr long kTotalTimeoutMs = 60000;     // a whole exchange, redirects included, ends by then
 constexpr int kMaxRedirects = 20;           // redirects followed in one exchange
 
 struct Limits {
