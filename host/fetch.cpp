@@ -23,8 +23,11 @@
 
 namespace {
 
-// Tcl's allocator takes an unsigned int and its strings stop at INT_MAX: the body stops there.
-const size_t kMaxBody = INT_MAX;
+// nubo stops a transfer whose decoded body would pass NUBO_MAX_BODY and fails the exchange, so
+// the buffer never needs more; the limit also keeps every size below what Tcl's allocator
+// takes (an unsigned int).
+const size_t kMaxBody = NUBO_MAX_BODY;
+static_assert(kMaxBody <= UINT_MAX, "Tcl_Alloc takes an unsigned int");
 // From this size on the body buffer asks for huge pages.
 const size_t kHugeBody = 4 << 20;
 

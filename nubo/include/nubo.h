@@ -92,8 +92,13 @@ int Nubo_Set_Method(NuboClient* client, const char* method) NUBO_NOEXCEPT;
 /// Sets the request path (the text is copied); 0, or -1 for a NULL argument.
 int Nubo_Set_Path(NuboClient* client, const char* path) NUBO_NOEXCEPT;
 
-/// Runs the whole exchange, calling the handlers as the response arrives; 0 when a response
-/// was received, non-zero when none was (refused, not resolved, TLS failure, time-out).
+/// Runs the whole exchange, calling the handlers as the response arrives; 0 when the final
+/// response arrived whole (whatever its status), non-zero when the exchange did not complete:
+/// no response (refused, not resolved, TLS failure, time-out), a transfer broken after the
+/// status line (reset, short body, bad chunked framing or content coding, silence past the
+/// idle limit, a header libcurl cannot hold), a body past NUBO_MAX_BODY, a redirect refused
+/// (not http or https, user information, a CR in the Location) or past the redirect cap, or
+/// the whole exchange, redirects included, past its total time limit (60 s).
 int Nubo_Send_Request(NuboClient* client) NUBO_NOEXCEPT;
 
 /// Tokenizes `length` bytes of HTML (bytes may be NULL when length is 0), calling `tag` and

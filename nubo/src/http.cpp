@@ -53,6 +53,10 @@ struct NuboClientState {
     long idle_ms = nubo::kIdleTimeoutMs;
     bool idle_expired = false;
 
+    // The body limit: bytes handed on so far, after content decoding.
+    size_t body_bytes = 0;
+    bool body_too_large = false;
+
     void publish()
     {
         pub.protocol = &protocol[0];
@@ -270,7 +274,9 @@ size_t on_header_line(char* buffer, size_t size, size_t count, void* user)
     return total;
 }
 
-// Hands each chunk to the handler where libcurl keeps it: no copy is made.
+// Hands each chunk to the handler where libcurl keeps it: no copy is made. libcurl has
+// already undone any content coding, so a small compressed body counts at its decoded size;
+// a chunk that would take the body past NUBO_MAX_BODY is not handed on and ends the transfer.
 size_t on_body_bytes(char* bytes, size_t size, size_t count, void* user)
 {
     auto* s = static_cast<NuboClientState*>(user);
@@ -278,6 +284,11 @@ size_t on_body_bytes(char* bytes, size_t size, size_t count, void* user)
     s->last_activity = Clock::now();
     flush_field(s);
     s->phase = NuboClientState::Phase::Done;
+    if (total > NUBO_MAX_BODY - s->body_bytes) {
+        s->body_too_large = true;
+        return 0;                   // any count but total makes libcurl stop
+    }
+    s->body_bytes += total;
     for (size_t done = 0; s->on_data && done < total;) {
         size_t piece = total - done < UINT_MAX ? total - done : UINT_MAX;
         s->on_data(&s->pub, bytes + done, static_cast<unsigned>(piece));
@@ -345,8 +356,10 @@ bool set_method(CURL* e, const std::string& method)
     return set(e, CURLOPT_HTTPGET, 1L) && set(e, CURLOPT_CUSTOMREQUEST, method.c_str());
 }
 
-// One request and its response; true when the transfer completed.
-bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& limits)
+// One request and its response, within what is left of the exchange's time; true when the
+// transfer completed.
+bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& limits,
+             Clock::time_point deadline)
 {
     s->phase = NuboClientState::Phase::StatusLine;
     s->responded = false;
@@ -357,12 +370,20 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     s->last_received = 0;
     s->idle_ms = limits.idle_timeout_ms;
     s->idle_expired = false;
+    s->body_bytes = 0;
+    s->body_too_large = false;
     s->error[0] = '\0';
+    // libcurl reads a time-out of 0 as none, so what is left is at least 1 ms.
+    long left_ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (left_ms < 1)
+        left_ms = 1;
     std::string url = request_url(*s);
     debug("%s %s", method.c_str(), url.c_str());
     CURL* e = s->easy.get();
     if (!set(e, CURLOPT_URL, url.c_str()) || !set_method(e, method) ||
-        !set(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms)) {
+        !set(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms) ||
+        !set(e, CURLOPT_TIMEOUT_MS, left_ms)) {
         debug("request not accepted by libcurl");
         return false;
     }
@@ -372,6 +393,10 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
         return true;
     if (s->idle_expired)
         debug("nothing received for %ld ms", limits.idle_timeout_ms);
+    else if (s->body_too_large)
+        debug("body larger than %zu bytes", NUBO_MAX_BODY);
+    else if (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline)
+        debug("exchange not over after %ld ms", limits.total_timeout_ms);
     else
         debug("%s", s->error[0] ? s->error : curl_easy_strerror(rc));
     return false;
@@ -382,9 +407,14 @@ bool is_redirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Where the Location of the last response leads, resolved against the current location.
+// Where the Location of the last response leads, resolved against the current location; false
+// for a target that is not followed: one that is not http or https (file:, ftp:, javascript:,
+// data:, ...), one with user information (the parser takes no "@" in the host), or a Location
+// with a CR or LF in it, which no well-formed field value holds.
 bool redirect_target(const NuboClientState& s, nubo::UrlParts* target)
 {
+    if (s.location.find_first_of("\r\n") != std::string::npos)
+        return false;
     std::string current = origin(s) + (s.path.empty() || s.path[0] != '/' ? "/" : "") + s.path;
     std::string resolved = nubo::resolve_reference(current, s.location);
     if (!nubo::parse_url(resolved.c_str(), target) || !is_http(target->protocol))
@@ -396,25 +426,27 @@ bool redirect_target(const NuboClientState& s, nubo::UrlParts* target)
     return true;
 }
 
-// Follows redirects until a response is final; 0 when a response arrived, -1 when none did.
+// Follows redirects until a response is final; 0 when that response arrived whole, -1 when
+// the exchange did not complete: no response, a transfer broken or cut short after its status
+// line, a redirect refused or past the cap, or the whole exchange past its time.
 int exchange(NuboClientState* s)
 {
     nubo::Limits limits = current_limits;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.total_timeout_ms);
     std::string method = s->method;
     for (int followed = 0;; ++followed) {
-        bool complete = perform(s, method, limits);
-        if (!s->responded)
+        if (!perform(s, method, limits, deadline) || !s->responded)
             return -1;
-        if (!complete || !s->follow_redirects || !is_redirect(s->status) || s->location.empty())
+        if (!s->follow_redirects || !is_redirect(s->status) || s->location.empty())
             return 0;
         if (followed >= limits.max_redirects) {
             debug("redirect not followed: more than %d", limits.max_redirects);
-            return 0;
+            return -1;
         }
         nubo::UrlParts target;
         if (!redirect_target(*s, &target)) {
-            debug("redirect not followed: not an http or https address");
-            return 0;
+            debug("redirect not followed: a refused address");
+            return -1;
         }
         s->protocol = target.protocol;
         s->hostname = target.host;

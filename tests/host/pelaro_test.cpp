@@ -4,10 +4,36 @@
 #include "startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <tcl.h>
+
+#include "nubo_limits.h"
+
+namespace {
+
+// PELARO_TEST_LIMITS="CONNECT IDLE TOTAL" (milliseconds) shortens nubo's time limits, so that
+// a script test sees a stalled or dripping server given up on without waiting a minute. The
+// browser itself reads no such variable. False when the value is malformed.
+bool shorten_limits()
+{
+    const char* text = std::getenv("PELARO_TEST_LIMITS");
+    if (!text)
+        return true;
+    nubo::Limits limits = nubo::limits();
+    char end = '\0';
+    if (std::sscanf(text, "%ld %ld %ld %c", &limits.connect_timeout_ms, &limits.idle_timeout_ms,
+                    &limits.total_timeout_ms, &end) != 3 ||
+        limits.connect_timeout_ms <= 0 || limits.idle_timeout_ms <= 0 ||
+        limits.total_timeout_ms <= 0)
+        return false;
+    nubo::set_limits(limits);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -17,6 +43,11 @@ int main(int argc, char* argv[])
         ++first;
     if (argc <= first) {
         std::fprintf(stderr, "usage: %s [--ui] SCRIPT [BROWSER ARGS...]\n", argv[0]);
+        return 2;
+    }
+    if (!shorten_limits()) {
+        std::fprintf(stderr, "%s: PELARO_TEST_LIMITS is CONNECT IDLE TOTAL in milliseconds\n",
+                     argv[0]);
         return 2;
     }
     const char* test_script = argv[first];

@@ -369,21 +369,30 @@ TEST_F(HttpTest, RedirectEventsComeInOrderWithTheNewLocation)
     EXPECT_EQ(other.requests()[0].request_line, "GET /end HTTP/1.1");   // no fragment sent
 }
 
+// A response that is not a redirect to follow is final: the exchange succeeds with it. A
+// redirect to a refused target is followed nowhere, and the exchange fails.
 TEST_F(HttpTest, RedirectsThatAreNotFollowed)
 {
     server_.add_route(Route("/ftp").redirect(302, "ftp://127.0.0.1/x"));
     server_.add_route(Route("/mail").redirect(301, "mailto:someone@example.org"));
     server_.add_route(Route("/user").redirect(302, "http://user:secret@127.0.0.1/x"));
+    server_.add_route(Route("/file").redirect(302, "file:///etc/passwd"));
+    server_.add_route(Route("/script").redirect(307, "javascript:alert(1)"));
+    server_.add_route(Route("/data").redirect(302, "data:text/html,<p>x"));
+    server_.add_route(Route("/cr").redirect(302, "/a\rX-Injected: 1"));
     server_.add_route(Route("/nowhere").status(302));
     server_.add_route(Route("/multiple").redirect(300, "/a"));
     server_.add_route(Route("/notmod").redirect(304, "/a"));
     server_.add_route(Route("/off").redirect(302, "/a"));
     server_.add_route(Route("/a").body("a"));
     start();
-    const struct { const char* path; int status; bool redirects_on; } cases[] = {
-        {"/ftp", 302, true},  {"/mail", 301, true},    {"/user", 302, true},
-        {"/nowhere", 302, true}, {"/multiple", 300, true}, {"/notmod", 304, true},
-        {"/off", 302, false},
+    const struct { const char* path; int status; bool redirects_on; bool fails; } cases[] = {
+        {"/ftp", 302, true, true},      {"/mail", 301, true, true},
+        {"/user", 302, true, true},     {"/file", 302, true, true},
+        {"/script", 307, true, true},   {"/data", 302, true, true},
+        {"/cr", 302, true, true},       {"/nowhere", 302, true, false},
+        {"/multiple", 300, true, false}, {"/notmod", 304, true, false},
+        {"/off", 302, false, false},
     };
     for (const auto& row : cases) {
         rec_ = Recorder();
@@ -394,7 +403,7 @@ TEST_F(HttpTest, RedirectsThatAreNotFollowed)
         Nubo_On(c, "redirect", reinterpret_cast<Nubo_Handler>(on_redirect));
         if (row.redirects_on)
             Nubo_HTTP_Enable_Redirect(c);
-        EXPECT_EQ(get(c, row.path), 0) << row.path;
+        EXPECT_EQ(get(c, row.path) != 0, row.fails) << row.path;
         std::vector<std::string> want = {"status " + std::to_string(row.status)};
         EXPECT_EQ(rec_.events, want) << row.path;
         EXPECT_STREQ(c->path, row.path);
@@ -410,14 +419,15 @@ TEST_F(HttpTest, AtMostTwentyRedirectsAreFollowed)
                               .redirect(302, "/r/" + std::to_string(i + 1)));
     server_.add_route(Route("/r/22").body("end"));
     start();
-    const struct { const char* start; int redirects; const char* last_status; } cases[] = {
-        {"/r/2", 20, "status 200"},    // 20 hops reach the page
-        {"/r/1", 20, "status 302"},    // the 21st is not followed: its response is the last
-    };
+    const struct { const char* start; int redirects; const char* last_status; bool fails; }
+        cases[] = {
+            {"/r/2", 20, "status 200", false},  // 20 hops reach the page
+            {"/r/1", 20, "status 302", true},   // the 21st is not followed: the load fails
+        };
     for (const auto& row : cases) {
         rec_ = Recorder();
         NuboClient* c = client();
-        EXPECT_EQ(get(c, row.start), 0) << row.start;
+        EXPECT_EQ(get(c, row.start) != 0, row.fails) << row.start;
         int redirects = 0;
         for (const std::string& e : rec_.events)
             redirects += e.rfind("redirect ", 0) == 0;
@@ -558,23 +568,111 @@ TEST_F(HttpFailureTest, FailedTlsIsAFailure)
     expect_no_response({{"TLS to a plain server", "https", server_.port(), "/"}});
 }
 
-TEST_F(HttpTest, WhatArrivedBeforeABreakIsKept)
+// Every way a transfer can break after its status line: the exchange fails, and what arrived
+// before the break was handed on as it came.
+TEST_F(HttpFailureTest, ABreakAfterTheStatusLineIsAFailure)
 {
-    nubo::set_limits({2000, 400, nubo::kMaxRedirects});
+    nubo::set_limits({2000, 400, nubo::kMaxRedirects, 5000});
+    const std::string bad_chunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                  "4\r\npart\r\nzz\r\nrest\r\n0\r\n\r\n";
     server_.add_route(Route("/cut").body("0123456789").close_after(4));
-    server_.add_route(Route("/stall").chunk("part").chunk("rest").pause(60000));  // the same
+    server_.add_route(Route("/reset").body("part" + std::string(100000, 'x')).reset(4));
+    server_.add_route(Route("/short").header("Content-Length", "1000").body("part").close());
+    server_.add_route(Route("/badchunk").raw(bad_chunk));
+    server_.add_route(Route("/badgzip").header("Content-Encoding", "gzip").body("part, no gzip"));
+    server_.add_route(Route("/stall").chunk("part").chunk("rest").pause(60000));  // till stop
+    server_.add_route(Route("/stallte").chunk("part").chunk("rest").pause(60000)
+                          .transfer(Transfer::Chunked));
+    server_.add_route(Route("/huge").huge_header(10 << 20).body("part"));
     start();
-    const struct { const char* path; const char* want; } cases[] = {
+    const struct { const char* path; const char* body; } cases[] = {
         {"/cut", "0123"},
+        {"/reset", nullptr},        // a reset may overtake bytes not yet read
+        {"/short", "part"},
+        {"/badchunk", "part"},
+        {"/badgzip", ""},
         {"/stall", "part"},
+        {"/stallte", "part"},
+        {"/huge", ""},              // more header than libcurl holds
+    };
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_NE(get(c, row.path), 0) << row.path;
+        ASSERT_FALSE(rec_.events.empty()) << row.path;
+        EXPECT_EQ(rec_.events.front(), "status 200") << row.path;
+        std::string sent = "part" + std::string(100000, 'x');
+        EXPECT_EQ(rec_.body, row.body ? row.body : sent.substr(0, rec_.body.size())) << row.path;
+    }
+}
+
+// A response whose body arrived whole succeeds whatever its status says.
+TEST_F(HttpTest, AnErrorStatusWithAWholeBodyIsASuccess)
+{
+    server_.add_route(Route("/404").status(404).header("Content-Type", "text/html")
+                          .body("<p>not here"));
+    server_.add_route(Route("/500").status(500).header("Content-Type", "text/html")
+                          .chunk("<p>broken").chunk(" server").transfer(Transfer::Chunked));
+    server_.add_route(Route("/410z").status(410).gzip().body(std::string(3000, 'g')));
+    start();
+    const struct { const char* path; const char* status; std::string body; } cases[] = {
+        {"/404", "status 404", "<p>not here"},
+        {"/500", "status 500", "<p>broken server"},
+        {"/410z", "status 410", std::string(3000, 'g')},
     };
     for (const auto& row : cases) {
         rec_ = Recorder();
         NuboClient* c = client();
         EXPECT_EQ(get(c, row.path), 0) << row.path;
-        EXPECT_EQ(rec_.body, row.want) << row.path;
-        EXPECT_EQ(rec_.events.front(), "status 200") << row.path;
+        EXPECT_EQ(rec_.events.front(), row.status) << row.path;
+        EXPECT_EQ(rec_.body, row.body) << row.path;
     }
+}
+
+// The body limit counts decoded bytes: a body of exactly the limit arrives, one byte more
+// fails, and so does a small gzip stream that decodes past it, long before its end.
+TEST_F(HttpTest, BodiesPastTheLimitFail)
+{
+    const int64_t limit = static_cast<int64_t>(NUBO_MAX_BODY);
+    server_.add_route(Route("/limit").generate(limit));
+    server_.add_route(Route("/over").generate(limit + 1));
+    server_.add_route(Route("/overte").generate(limit + 1).transfer(Transfer::Chunked));
+    server_.add_route(Route("/bomb").gzip_bomb(1288490188));
+    start();
+    const struct { const char* path; bool fails; } cases[] = {
+        {"/limit", false}, {"/over", true}, {"/overte", true}, {"/bomb", true},
+    };
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_EQ(get(c, row.path) != 0, row.fails) << row.path;
+        if (row.fails)
+            EXPECT_LE(rec_.body.size(), NUBO_MAX_BODY) << row.path;
+        else
+            EXPECT_EQ(rec_.body, TestServer::generated_body(NUBO_MAX_BODY)) << row.path;
+    }
+}
+
+// However steadily a server sends, the whole exchange ends at the total limit: a drip that
+// never leaves the idle limit (the default 30 s here, so only the total limit can end it),
+// and a chain of redirects each well within it.
+TEST_F(HttpFailureTest, TheWholeExchangeHasATimeLimit)
+{
+    nubo::set_limits({2000, nubo::kIdleTimeoutMs, nubo::kMaxRedirects, 600});
+    server_.add_route(Route("/drip").generate(100000).drip(20));   // 2,000 s of drip
+    for (int i = 0; i < 10; ++i)                                    // 1.5 s of redirects
+        server_.add_route(Route("/slow/" + std::to_string(i)).delay(150)
+                              .redirect(302, "/slow/" + std::to_string(i + 1)));
+    server_.add_route(Route("/slow/10").body("end"));
+    start();
+    for (const char* path : {"/drip", "/slow/0"}) {
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_NE(get(c, path), 0) << path;
+        EXPECT_LT(rec_.body.size(), 100000u) << path;
+    }
+    for (const RecordedRequest& r : server_.requests())
+        EXPECT_NE(r.target, "/slow/10") << "the chain ran to its end";
 }
 
 TEST_F(HttpTest, PathIsEncodedAndTheFragmentStaysHome)

@@ -144,6 +144,7 @@ private:
     bool respond_route(const RecordedRequest& req, const Route& route, bool keep);
     bool send_pieces(const Route& route, const std::vector<std::string>& pieces);
     bool send_body(const Route& route, const std::vector<std::string>& pieces);
+    bool send_padding(int64_t n);
     bool respond_file(const RecordedRequest& req, bool keep);
     bool respond_simple(int code, const std::string& body, bool keep);
     void hang(int ms);
@@ -463,7 +464,9 @@ std::string response_head(const RecordedRequest& req, const Route& r, int64_t to
         head += "Content-Length: " + std::to_string(total) + "\r\n";
     if (r.transfer_mode == Transfer::Chunked && !has_header(r, "Transfer-Encoding"))
         head += "Transfer-Encoding: chunked\r\n";
-    if (r.gzip_body && r.generate_bytes < 0 && !has_header(r, "Content-Encoding"))
+    bool gzipped = (r.gzip_body && r.generate_bytes < 0 && r.random_bytes < 0) ||
+                   r.bomb_bytes >= 0;
+    if (gzipped && !has_header(r, "Content-Encoding"))
         head += "Content-Encoding: gzip\r\n";
     if (!keep && !has_header(r, "Connection"))
         head += "Connection: close\r\n";
@@ -481,16 +484,95 @@ bool Connection::send_pieces(const Route& r, const std::vector<std::string>& pie
     return true;
 }
 
+// The bytes of Route::random: splitmix64 from the seed, eight bytes a step, low byte first.
+class RandomBytes {
+public:
+    explicit RandomBytes(uint64_t seed) : state_(seed) {}
+    void fill(char* out, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            if (left_ == 0) {
+                word_ = next();
+                left_ = 8;
+            }
+            out[i] = static_cast<char>(word_ & 0xFF);
+            word_ >>= 8;
+            --left_;
+        }
+    }
+
+private:
+    uint64_t next()
+    {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint64_t state_;
+    uint64_t word_ = 0;
+    int left_ = 0;
+};
+
+// A gzip stream of n zero bytes, compressed as the peer takes it: never held whole, and no
+// more of it made than the peer reads. Zeros compress about a thousand to one.
+bool send_gzip_bomb(const Shared& sh, const Route& r, BodyWriter& out)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_RLE) != Z_OK)
+        return false;
+    std::unique_ptr<z_stream, int (*)(z_streamp)> end(&zs, deflateEnd);
+    std::vector<Bytef> zeros(kBlock), packed(kBlock);
+    int64_t left = r.bomb_bytes;
+    bool first = true;
+    for (int rc = Z_OK; rc != Z_STREAM_END;) {
+        if (zs.avail_in == 0 && left > 0) {
+            size_t n = static_cast<size_t>(std::min<int64_t>(kBlock, left));
+            zs.next_in = zeros.data();
+            zs.avail_in = static_cast<uInt>(n);
+            left -= static_cast<int64_t>(n);
+        }
+        zs.next_out = packed.data();
+        zs.avail_out = static_cast<uInt>(packed.size());
+        rc = deflate(&zs, left > 0 ? Z_NO_FLUSH : Z_FINISH);
+        if (rc == Z_STREAM_ERROR)
+            return false;
+        size_t n = packed.size() - zs.avail_out;
+        if (n == 0)
+            continue;
+        if ((!first && !sleep_ms(sh, r.pause_ms)) ||
+            !out.piece(reinterpret_cast<const char*>(packed.data()), n))
+            return false;
+        first = false;
+    }
+    return true;
+}
+
 // Sends the body; false when the connection is to close after it (cut short, or gone).
 bool Connection::send_body(const Route& r, const std::vector<std::string>& pieces)
 {
-    BodyWriter out(r, [this](const char* d, size_t n) { return send_all(d, n); });
-    if (r.generate_bytes >= 0) {
+    bool first = true;
+    BodyWriter out(r, [this, &r, &first](const char* d, size_t n) {
+        if (r.drip_ms <= 0)
+            return send_all(d, n);
+        for (size_t i = 0; i < n; ++i, first = false)
+            if ((!first && !sleep_ms(sh_, r.drip_ms)) || !send_all(d + i, 1))
+                return false;
+        return true;
+    });
+    int64_t streamed = r.random_bytes >= 0 ? r.random_bytes : r.generate_bytes;
+    if (r.bomb_bytes >= 0) {
+        if (!send_gzip_bomb(sh_, r, out))
+            return false;
+    } else if (streamed >= 0) {
         std::string block;
         for (size_t i = 0; i < kBlock; ++i)
             block += kLine[i % 64];
-        for (int64_t sent = 0; sent < r.generate_bytes; sent += static_cast<int64_t>(kBlock)) {
-            size_t n = static_cast<size_t>(std::min<int64_t>(kBlock, r.generate_bytes - sent));
+        RandomBytes random(r.random_seed);
+        for (int64_t sent = 0; sent < streamed; sent += static_cast<int64_t>(kBlock)) {
+            size_t n = static_cast<size_t>(std::min<int64_t>(kBlock, streamed - sent));
+            if (r.random_bytes >= 0)
+                random.fill(&block[0], n);
             if ((sent > 0 && !sleep_ms(sh_, r.pause_ms)) || !out.piece(block.data(), n))
                 return false;
         }
@@ -505,9 +587,26 @@ bool Connection::send_body(const Route& r, const std::vector<std::string>& piece
     return out.finish() && r.close_after_bytes < 0;
 }
 
+// One more header line, "X-Padding: " and n bytes of "a", ending the header section.
+bool Connection::send_padding(int64_t n)
+{
+    std::string block(kBlock, 'a');
+    if (!send_all("X-Padding: "))
+        return false;
+    for (int64_t sent = 0; sent < n; sent += static_cast<int64_t>(kBlock))
+        if (!send_all(block.data(), static_cast<size_t>(std::min<int64_t>(kBlock, n - sent))))
+            return false;
+    return send_all("\r\n\r\n");
+}
+
 // Answers one request; true when the connection stays open for the next.
 bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool keep)
 {
+    if (r.bomb_bytes >= 0 && r.transfer_mode == Transfer::Length) {
+        Route chunked = r;          // its length is known only once it is sent
+        chunked.transfer_mode = Transfer::Chunked;
+        return respond_route(req, chunked, keep);
+    }
     if (!r.raw_pieces.empty()) {
         send_pieces(r, r.raw_pieces);
         return false;
@@ -519,7 +618,7 @@ bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool 
         return false;
     }
     std::vector<std::string> pieces;
-    int64_t total = r.generate_bytes;
+    int64_t total = r.random_bytes >= 0 ? r.random_bytes : r.generate_bytes;
     if (total < 0) {
         pieces = body_pieces(r);
         total = 0;
@@ -527,11 +626,23 @@ bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool 
             total += static_cast<int64_t>(p.size());
     }
     keep = keep && !r.close_connection && r.transfer_mode != Transfer::Close;
-    if (!send_all(response_head(req, r, total, keep)))
+    std::string head = response_head(req, r, total, keep);
+    if (r.huge_header_bytes >= 0) {
+        head.resize(head.size() - 2);           // the padding line ends the section
+        if (!send_all(head) || !send_padding(r.huge_header_bytes))
+            return false;
+    } else if (!send_all(head)) {
         return false;
+    }
     if (req.method == "HEAD")
         return keep;
-    return send_body(r, pieces) && keep;
+    bool again = send_body(r, pieces) && keep;
+    if (r.reset_connection) {       // closing now sends a reset instead of an orderly end
+        linger now = {1, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        return false;
+    }
+    return again;
 }
 
 bool Connection::respond_simple(int code, const std::string& body, bool keep)
@@ -767,7 +878,8 @@ Applied apply_text_line(const std::string& key, const std::string& arg, Route* r
     return Applied::Done;
 }
 
-// The lines whose argument is a number: status, pause, delay, hang, close-after, generate.
+// The lines whose argument is a number: status, pause, delay, hang, drip, close-after, reset,
+// generate, huge-header, gzip-bomb, random.
 Applied apply_count_line(const std::string& key, const std::string& arg, Route* r,
                          std::string* err)
 {
@@ -778,7 +890,7 @@ Applied apply_count_line(const std::string& key, const std::string& arg, Route* 
             return fault(err, "status needs a code from 100 to 999");
         r->status(static_cast<int>(n), code.size() < arg.size() ? arg.substr(code.size() + 1)
                                                                 : "");
-    } else if (key == "pause" || key == "delay" || key == "hang") {
+    } else if (key == "pause" || key == "delay" || key == "hang" || key == "drip") {
         if (key == "hang" && arg.empty())
             n = 60000;
         else if (!parse_count(arg, INT_MAX, &n))
@@ -788,15 +900,31 @@ Applied apply_count_line(const std::string& key, const std::string& arg, Route* 
             r->pause(ms);
         else if (key == "delay")
             r->delay(ms);
+        else if (key == "drip")
+            r->drip(ms);
         else
             r->hang(ms);
-    } else if (key == "close-after" || key == "generate") {
+    } else if (key == "close-after" || key == "generate" || key == "reset" ||
+               key == "huge-header" || key == "gzip-bomb") {
         if (!parse_count(arg, INT64_MAX, &n))
             return fault(err, key + " needs a byte count");
         if (key == "generate")
             r->generate(n);
+        else if (key == "reset")
+            r->reset(n);
+        else if (key == "huge-header")
+            r->huge_header(n);
+        else if (key == "gzip-bomb")
+            r->gzip_bomb(n);
         else
             r->close_after(n);
+    } else if (key == "random") {
+        size_t sp = arg.find(' ');
+        int64_t seed = 0;
+        if (sp == std::string::npos || !parse_count(arg.substr(0, sp), INT64_MAX, &n) ||
+            !parse_count(arg.substr(sp + 1), INT64_MAX, &seed))
+            return fault(err, "random needs a byte count and a seed");
+        r->random(n, static_cast<uint64_t>(seed));
     } else {
         return Applied::NotMine;
     }
@@ -1076,6 +1204,13 @@ int TestServer::connections() const
 {
     std::lock_guard<std::mutex> lock(shared_->mu);
     return shared_->connections;
+}
+
+std::string TestServer::random_body(size_t n, uint64_t seed)
+{
+    std::string body(n, '\0');
+    RandomBytes(seed).fill(&body[0], n);
+    return body;
 }
 
 std::string TestServer::generated_body(size_t n)

@@ -27,8 +27,14 @@ struct Route {
     int delay_ms = 0;
     int hang_ms = -1;               // -1: answers
     int64_t close_after_bytes = -1; // -1: sends the whole body
+    bool reset_connection = false;  // after close_after_bytes: a TCP reset, not a close
+    int drip_ms = 0;                // >0: the body goes one byte at a time, this far apart
+    int64_t huge_header_bytes = -1; // -1: no padding header
     bool gzip_body = false;
     int64_t generate_bytes = -1;    // -1: the body is the chunks
+    int64_t random_bytes = -1;      // -1: no random body
+    uint64_t random_seed = 0;
+    int64_t bomb_bytes = -1;        // -1: no gzip stream of zeros
     Transfer transfer_mode = Transfer::Length;
     bool close_connection = false;
     std::vector<std::string> raw_pieces;
@@ -58,6 +64,21 @@ struct Route {
     }
     Route& hang(int ms = 60000) { hang_ms = ms; return *this; }
     Route& close_after(int64_t n) { close_after_bytes = n; return *this; }
+    Route& reset(int64_t n)
+    {
+        close_after_bytes = n;
+        reset_connection = true;
+        return *this;
+    }
+    Route& drip(int ms) { drip_ms = ms; return *this; }
+    Route& huge_header(int64_t n) { huge_header_bytes = n; return *this; }
+    Route& random(int64_t n, uint64_t seed)
+    {
+        random_bytes = n;
+        random_seed = seed;
+        return *this;
+    }
+    Route& gzip_bomb(int64_t n) { bomb_bytes = n; return *this; }
     Route& gzip() { gzip_body = true; return *this; }
     Route& generate(int64_t n) { generate_bytes = n; return *this; }
     Route& transfer(Transfer t) { transfer_mode = t; return *this; }
@@ -114,6 +135,8 @@ public:
 
     /// The body that Route::generate(n) sends.
     static std::string generated_body(size_t n);
+    /// The body that Route::random(n, seed) sends.
+    static std::string random_body(size_t n, uint64_t seed);
 
     struct Shared;                  // what the connection threads share with the server
 

@@ -2,6 +2,7 @@
 // fault in it never shows up as a mysterious client failure.
 #include "test_server.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -178,9 +179,15 @@ TEST(RoutesFile, LinesSetTheRoute)
         "route /g\n"
         "generate 1000\n"
         "transfer close\n"
-        "raw HTTP/1.0 200 OK\\r\\n\\r\\n\n";
+        "raw HTTP/1.0 200 OK\\r\\n\\r\\n\n"
+        "route /h\n"
+        "reset 5\n"
+        "drip 10\n"
+        "huge-header 100\n"
+        "random 50 7\n"
+        "gzip-bomb 1000\n";
     ASSERT_TRUE(TestServer::parse_routes(text, &routes, &err)) << err;
-    ASSERT_EQ(routes.size(), 3u);
+    ASSERT_EQ(routes.size(), 4u);
     const Route& a = routes[0];
     EXPECT_EQ(a.method, "");
     EXPECT_EQ(a.path, "/a");
@@ -212,6 +219,15 @@ TEST(RoutesFile, LinesSetTheRoute)
     EXPECT_EQ(routes[2].transfer_mode, Transfer::Close);
     ASSERT_EQ(routes[2].raw_pieces.size(), 1u);
     EXPECT_EQ(routes[2].raw_pieces[0], "HTTP/1.0 200 OK\r\n\r\n");
+    const Route& h = routes[3];
+    EXPECT_EQ(h.close_after_bytes, 5);
+    EXPECT_TRUE(h.reset_connection);
+    EXPECT_FALSE(routes[0].reset_connection);
+    EXPECT_EQ(h.drip_ms, 10);
+    EXPECT_EQ(h.huge_header_bytes, 100);
+    EXPECT_EQ(h.random_bytes, 50);
+    EXPECT_EQ(h.random_seed, 7u);
+    EXPECT_EQ(h.bomb_bytes, 1000);
 }
 
 TEST(RoutesFile, FaultsNameTheLine)
@@ -230,6 +246,9 @@ TEST(RoutesFile, FaultsNameTheLine)
         {"route\n", "line 1: route needs [METHOD] PATH"},
         {"route /a\nbogus 1\n", "line 2: unknown line 'bogus'"},
         {"route /a\ngzip now\n", "line 2: unknown line 'gzip'"},
+        {"route /a\nrandom 5\n", "line 2: random needs a byte count and a seed"},
+        {"route /a\nreset\n", "line 2: reset needs a byte count"},
+        {"route /a\ndrip fast\n", "line 2: drip needs milliseconds"},
     };
     for (const auto& c : cases) {
         std::vector<Route> routes;
@@ -386,6 +405,115 @@ TEST_F(ServerTest, GzipAndGeneratedBodies)
     EXPECT_NE(gen.find("Content-Length: 300000\r\n"), std::string::npos);
     EXPECT_EQ(body_of(gen), TestServer::generated_body(300000));
     EXPECT_EQ(TestServer::generated_body(65).substr(62), ":\na");
+}
+
+// The bytes of a chunked body, unframed.
+std::string unchunk(const std::string& framed)
+{
+    std::string out;
+    for (size_t pos = 0; pos < framed.size();) {
+        size_t eol = framed.find("\r\n", pos);
+        if (eol == std::string::npos)
+            return out + "<bad framing>";
+        size_t size = std::strtoul(framed.c_str() + pos, nullptr, 16);
+        if (size == 0)
+            break;
+        out += framed.substr(eol + 2, size);
+        pos = eol + 2 + size + 2;
+    }
+    return out;
+}
+
+TEST_F(ServerTest, HostileBodies)
+{
+    server.add_route(Route("/drip").body("dripped").drip(5));
+    server.add_route(Route("/dripte").body("dripped").drip(5).transfer(Transfer::Chunked));
+    server.add_route(Route("/huge").huge_header(300000).body("after"));
+    server.add_route(Route("/random").random(100000, 42).header("Content-Type", "text/html"));
+    start();
+    EXPECT_EQ(body_of(round_trip(server.port(), get_close("/drip"))), "dripped");
+    EXPECT_EQ(unchunk(body_of(round_trip(server.port(), get_close("/dripte")))), "dripped");
+
+    std::string huge = round_trip(server.port(), get_close("/huge"));
+    std::string line = "\r\nX-Padding: " + std::string(300000, 'a') + "\r\n";
+    EXPECT_NE(huge.find(line), std::string::npos);
+    EXPECT_EQ(body_of(huge), "after");
+    EXPECT_NE(huge.find("Content-Length: 5\r\n"), std::string::npos);
+
+    std::string random = round_trip(server.port(), get_close("/random"));
+    EXPECT_NE(random.find("Content-Length: 100000\r\n"), std::string::npos);
+    EXPECT_EQ(body_of(random), TestServer::random_body(100000, 42));
+    EXPECT_NE(TestServer::random_body(64, 42), TestServer::random_body(64, 43));
+    // splitmix64's first word from seed 0 is 0xE220A8397B1DCDAF, low byte first.
+    EXPECT_EQ(TestServer::random_body(8, 0), "\xAF\xCD\x1D\x7B\x39\xA8\x20\xE2");
+}
+
+TEST_F(ServerTest, ResetCutsTheBodyWithAReset)
+{
+    server.add_route(Route("/reset").body("0123456789").reset(4));
+    start();
+    int fd = connect_to(server.port());
+    send_text(fd, get_close("/reset"));
+    std::string got;
+    char buf[4096];
+    ssize_t n = 0;
+    auto until = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        if ((n = recv(fd, buf, sizeof buf, 0)) <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    int error = errno;
+    close(fd);
+    EXPECT_EQ(body_of(got), "0123");
+    EXPECT_NE(got.find("Content-Length: 10\r\n"), std::string::npos);
+    ASSERT_EQ(n, -1);
+    EXPECT_EQ(error, ECONNRESET);
+}
+
+// Inflates a gzip stream without holding what it decodes; the count of bytes, or -1 when a
+// byte is not zero or the stream is broken.
+long long inflated_zeros(const std::string& packed)
+{
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK)
+        return -1;
+    std::string out(1 << 16, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    zs.avail_in = static_cast<uInt>(packed.size());
+    long long total = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+        zs.avail_out = static_cast<uInt>(out.size());
+        rc = inflate(&zs, Z_NO_FLUSH);
+        size_t n = out.size() - zs.avail_out;
+        if (out.find_first_not_of('\0') < n)
+            rc = Z_DATA_ERROR;
+        total += static_cast<long long>(n);
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? total : -1;
+}
+
+TEST_F(ServerTest, GzipBombIsMadeAsItIsSent)
+{
+    const long long size = 50LL << 20;
+    server.add_route(Route("/bomb").gzip_bomb(size));
+    server.add_route(Route("/bombeof").gzip_bomb(1000).transfer(Transfer::Close));
+    start();
+    std::string bomb = round_trip(server.port(), get_close("/bomb"));
+    EXPECT_NE(bomb.find("Content-Encoding: gzip\r\n"), std::string::npos);
+    EXPECT_NE(bomb.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
+    std::string packed = unchunk(body_of(bomb));
+    EXPECT_LT(packed.size(), static_cast<size_t>(size / 500));
+    EXPECT_EQ(inflated_zeros(packed), size);
+    std::string eof = round_trip(server.port(), get_close("/bombeof"));
+    EXPECT_EQ(eof.find("Transfer-Encoding"), std::string::npos);
+    EXPECT_EQ(inflated_zeros(body_of(eof)), 1000);
 }
 
 TEST_F(ServerTest, HangingConnectionDoesNotHoldUpOthersOrStop)
