@@ -476,32 +476,36 @@ bool convert(iconv_t cd, char** src, size_t* left, Output* out)
     }
 }
 
-// glibc's EUC-JP knows JIS X 0208 alone; the Encoding Standard's index also holds NEC's row 13
-// (circled numbers, Roman numerals, units), which glibc's Microsoft variant decodes. Its
-// user-defined rows, in the private use area, stay errors.
-bool euc_jp_extension(IconvPtr* ms, const unsigned char* pair, Output* out)
+// glibc's EUC-JP knows JIS X 0208 alone, while the Encoding Standard's index jis0208, which
+// EUC-JP shares with Shift_JIS, also holds NEC's row 13 (circled numbers, Roman numerals,
+// units) and IBM's kanji of rows 89 to 92: a pair that glibc rejects is looked up through the
+// Shift_JIS converter at the same pointer.
+bool euc_jp_extension(IconvPtr* shift_jis, const unsigned char* pair, Output* out)
 {
-    if (!*ms)
-        *ms = open_decoder("EUC-JP-MS");
-    if (!*ms || pair[0] < 0xA1 || pair[1] < 0xA1)
+    if (!in_range(pair[0], 0xA1, 0xFE) || !in_range(pair[1], 0xA1, 0xFE))
         return false;
-    char bytes[2] = {static_cast<char>(pair[0]), static_cast<char>(pair[1])}, text[8];
+    if (!*shift_jis)
+        *shift_jis = open_decoder("CP932");
+    if (!*shift_jis)
+        return false;
+    unsigned pointer = (pair[0] - 0xA1u) * 94 + (pair[1] - 0xA1u);
+    unsigned lead = pointer / 188, trail = pointer % 188;
+    char bytes[2] = {static_cast<char>(lead + (lead < 0x1F ? 0x81 : 0xC1)),
+                     static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x41))};
+    char text[8];
     char *src = bytes, *dst = text;
     size_t left = 2, room = sizeof text;
-    iconv_t cd = static_cast<iconv_t>(ms->get());
+    iconv_t cd = static_cast<iconv_t>(shift_jis->get());
     bool ok = iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1) && dst > text;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    unsigned char b0 = static_cast<unsigned char>(text[0]);
-    unsigned char b1 = static_cast<unsigned char>(text[1]);
-    bool private_use = b0 == 0xEE || (b0 == 0xEF && b1 <= 0xA3);   // U+E000 to U+F8FF
-    return ok && !private_use && out->append(text, static_cast<size_t>(dst - text));
+    return ok && out->append(text, static_cast<size_t>(dst - text));
 }
 
 // Runs iconv over the whole input; each invalid sequence becomes one U+FFFD and decoding goes
 // on after it, and an input cut short ends with one U+FFFD.
 bool decode_iconv(const EncodingInfo& enc, const unsigned char* in, size_t n, Output* out)
 {
-    IconvPtr holder = open_decoder(enc.iconv_name), ms(nullptr);
+    IconvPtr holder = open_decoder(enc.iconv_name), shift_jis(nullptr);
     if (!holder)
         return false;
     iconv_t cd = static_cast<iconv_t>(holder.get());
@@ -524,7 +528,7 @@ bool decode_iconv(const EncodingInfo& enc, const unsigned char* in, size_t n, Ou
             skip = enc.kind == Kind::Utf16 ? 2 : invalid_length(enc.family, at, left);
             if (skip == 1 && lone_byte(enc.family, at[0]))
                 instead = lone_byte(enc.family, at[0]);
-            if (skip == 2 && enc.family == Family::EucJp && euc_jp_extension(&ms, at, out))
+            if (skip == 2 && enc.family == Family::EucJp && euc_jp_extension(&shift_jis, at, out))
                 instead = "";
         }
         src += skip;
