@@ -37,11 +37,24 @@ template <char... set>
     return ((b == set) || ...);
 }
 
-// Whether `b` is a control byte, U+0020 or below, or one of `extra`.
+// The table of the control bytes, U+0020 and below, and `extra`.
 template <char... extra>
-[[gnu::always_inline]] inline bool is_control_or(char b, Bytes<extra...> set)
+constexpr Stops control_or_table(Bytes<extra...>)
 {
-    return static_cast<unsigned char>(b) <= 0x20 || is_one_of(b, set);
+    Stops s{};
+    for (int c = 0; c <= 0x20; ++c)
+        s.stop[c] = true;
+    ((s.stop[static_cast<unsigned char>(extra)] = true), ...);
+    return s;
+}
+
+// Whether `b` is a control byte, U+0020 or below, or one of `extra`: one look-up in a table
+// made when compiling, cheaper than a compare per byte of the set.
+template <char... extra>
+[[gnu::always_inline]] inline bool is_control_or(char b, Bytes<extra...>)
+{
+    static constexpr Stops kTable = control_or_table(Bytes<extra...>{});
+    return is_stop(kTable, b);
 }
 
 #ifdef __SSE2__
