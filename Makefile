@@ -25,8 +25,9 @@ run:
 	@$(MAKE) --no-print-directory build
 	@scripts/run-demo $(URL)
 
-# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# smoke runs, then every test of the main build; CTest's summary line comes last.
+# The unit tests and the script tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (leaks included), the fuzz smoke runs, then every test of the main build; CTest's summary line
+# comes last.
 test:
 	@$(DEPS) build run test
 	@$(DEPS) package || echo "make test: the package tools are missing; the package test is skipped"
@@ -39,7 +40,7 @@ test-asan:
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest -L unit --output-on-failure -j $(JOBS) --timeout 600
+	    ctest -L '^(unit|tcl)$$' --output-on-failure -j $(JOBS) --timeout 600
 
 test-fuzz:
 	@CC=clang CXX=clang++ $(CONFIG) -B build-fuzz -DPELARO_FUZZ=ON >/dev/null

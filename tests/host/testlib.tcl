@@ -10,6 +10,7 @@ namespace eval testlib {
     variable servers [dict create]      ;# port -> pipe of a running pelaro-testserver
     variable seconds 10                 ;# how long a server may take to report its port
     variable files 0
+    variable held {}                    ;# the sockets behind refused_port's ports
 }
 
 # The path of a program of the build folder: pelaro, pelaro-test, pelaro-testserver,
@@ -83,6 +84,18 @@ proc server_stop {port} {
     dict unset ::testlib::servers $port
     fconfigure $pipe -blocking 1
     close $pipe
+}
+
+# A port of 127.0.0.1 that refuses connections for the rest of the test file: the local port of
+# a connection of our own (to a listener of our own), where nothing listens. While that
+# connection is open no other program can take the port, as one could take the port of a
+# server that has stopped.
+proc refused_port {} {
+    set listener [socket -server {apply {{chan args} {lappend ::testlib::held $chan}}} \
+                      -myaddr 127.0.0.1 0]
+    set client [socket 127.0.0.1 [lindex [fconfigure $listener -sockname] 2]]
+    lappend ::testlib::held $listener $client
+    return [lindex [fconfigure $client -sockname] 2]
 }
 
 # Runs a program with a time bound and returns {status stdout stderr}; status is the exit
@@ -162,6 +175,9 @@ proc run_script {args} {
 proc done {} {
     dict for {port pipe} $::testlib::servers {
         catch {server_stop $port}
+    }
+    foreach chan $::testlib::held {
+        catch {close $chan}
     }
     set passed $::tcltest::numTests(Passed)
     set failed $::tcltest::numTests(Failed)

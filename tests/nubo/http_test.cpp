@@ -456,20 +456,31 @@ TEST_F(HttpTest, SeeOtherTurnsAPostIntoAGet)
     EXPECT_EQ(rec_.body, "ok");
 }
 
-// A port on which nothing listens: bound, then closed.
-int closed_port()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return 0;
-    close(fd);
-    return ntohs(a.sin_port);
-}
+// A port of 127.0.0.1 that refuses connections while it lives: bound, never listening. Held, it
+// cannot be taken by another program meanwhile, as a port bound and closed again could be.
+struct RefusingPort {
+    int fd = -1;
+    int port = 0;
+
+    RefusingPort()
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+};
 
 // A listener that never accepts, its one-place backlog already taken: a connect never opens.
 struct FullBacklog {
@@ -532,15 +543,18 @@ protected:
 TEST_F(HttpFailureTest, NoResponseIsAFailure)
 {
     nubo::set_limits({300, 2000, nubo::kMaxRedirects});
+    RefusingPort refused, refused_after_redirect;
+    ASSERT_NE(refused.port, 0);
+    ASSERT_NE(refused_after_redirect.port, 0);
     server_.add_route(Route("/garbage").raw("garbage\r\n\r\n"));
     server_.add_route(Route("/silent").raw(""));
-    server_.add_route(Route("/gone").redirect(302, "http://127.0.0.1:" +
-                                                       std::to_string(closed_port()) + "/"));
+    server_.add_route(Route("/gone").redirect(
+        302, "http://127.0.0.1:" + std::to_string(refused_after_redirect.port) + "/"));
     start();
     FullBacklog full;
     ASSERT_NE(full.port, 0);
     expect_no_response({
-        {"refused", "http", closed_port(), "/"},
+        {"refused", "http", refused.port, "/"},
         {"never accepted", "http", full.port, "/"},
         {"not HTTP", "http", server_.port(), "/garbage"},
         {"closed without a word", "http", server_.port(), "/silent"},
