@@ -18,13 +18,13 @@
 #include "links.h"
 #include "nubo.h"
 #include "pelaro_tcl.h"
+#include "pelaro_version.h"
 
 Tcl_Interp* interp = nullptr;
 
 namespace {
 
 const char kDefaultAddress[] = "http://info.cern.ch/hypertext/WWW/TheProject.html";
-const char kVersion[] = "0.5A";
 
 char* script = nullptr;             // the embedded script's copy, NUL-terminated
 
@@ -100,7 +100,7 @@ bool start_up(int argc, char* argv[], int* exit_status)
     register_commands(interp);
     bridge_start(interp);
     Tcl_SetVar2(interp, "address", nullptr, start, 0);
-    Tcl_SetVar2(interp, "PELARO_VERSION", nullptr, kVersion, 0);
+    Tcl_SetVar2(interp, "PELARO_VERSION", nullptr, PELARO_VERSION, 0);
     return true;
 }
 
