@@ -25,7 +25,7 @@ foreach file [lsort [glob -directory $env(PELARO_CORPUS) $pattern]] {
     set env(PELARO_BENCH_ARGS) [list http://127.0.0.1:$port/$page $items_file]
     set line [lindex [split [exec $pelaro_test --ui [file join $here memory_page.tcl] about:] \
                           \n] end]
-    lassign $line r0 r1 r2 r3 peak nlinks href_bytes
+    lassign $line r0 r1 r2 r3 r4 peak nlinks href_bytes
     lassign [exec wish [file join $here memory_floor.tcl] $items_file] f0 f1 f2 f3 fpeak
     set items [expr {$f3 - $f2}]
     set fonts [expr {$f1 - $f0}]
@@ -34,12 +34,13 @@ foreach file [lsort [glob -directory $env(PELARO_CORPUS) $pattern]] {
     set floor_per_mib [expr {[mib [expr {$items + $fonts}]] / $html}]
     puts [format "%-24s %6.2f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6.2f" $page $html \
               $per_mib [mib [expr {$r1 - $r0}]] [mib $drawing] [mib $items] [mib $fonts] \
-              [mib [expr {$drawing - $items - $fonts}]] [mib [expr {$r3 - $r2}]] \
+              [mib [expr {$drawing - $items}]] [mib [expr {$r4 - $r2}]] \
               $floor_per_mib [expr {$per_mib / $floor_per_mib}]]
 }
 puts "peak/MiB: the browser's peak RSS over its RSS with about: drawn, per MiB of HTML; body: on\
-      arrival; drawing: during html_render; items and fonts: in the bare wish; links: the\
-      drawing's rest (the link map's lists and what the walk leaves); index: refresh's box and\
-      link index; floor/MiB: the bare wish's items and fonts per MiB of HTML"
+      arrival; drawing: during html_render; items and fonts: in the bare wish (the browser has\
+      most of its fonts open already for about:); links: the drawing's rest (the link map's\
+      lists and what the walk leaves); index: refresh and the idle work after it (the link\
+      index); floor/MiB: the bare wish's items and fonts per MiB of HTML"
 file delete $items_file
 close $server
