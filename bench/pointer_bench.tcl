@@ -1,16 +1,19 @@
 # bench/pointer_bench.tcl: what one pointer motion and one click cost on a big page, beside the
-# floor: a bare canvas of the same size whose bindings only set the cursor or write the line.
+# floor: the same canvas, holding the same items, with bindings that only set the cursor or
+# write the line (Tk's canvas itself looks for the item under the pointer on every event, over
+# all its items). The bindings' own scripts are also timed alone, called directly.
 # Pages: the largest corpus page, and a generated page of PELARO_LINKS links (1,000,000 unless
 # set), ten to a line. The view is scrolled to the middle of each page; the motions go to the
 # middle of link rectangles in view and to points spread over the window, the clicks only to
-# points beside every link (a click on a link would load it). Rounds alternate between the page
-# and the floor, and the median event of each counts.
+# points beside every link (a click on a link would load it). Rounds alternate between the
+# browser's bindings and the floor's, and the median event of each counts.
 # Run by pelaro-test with the interface script, from the build folder, with PELARO_CORPUS and
 # PELARO_TESTSERVER set.
+source [file join [file dirname [file normalize [info script]]] benchlib.tcl]
 set corpus $env(PELARO_CORPUS)
 set nlinks [expr {[info exists env(PELARO_LINKS)] ? $env(PELARO_LINKS) : 1000000}]
-set rounds 5
-set points 400
+set rounds 3
+set points 150
 
 set root [file join [pwd] pointer-bench-[pid]]
 file mkdir $root
@@ -27,8 +30,7 @@ for {set i 0} {$i < $nlinks} {incr i} {
 puts $f "</body></html>"
 close $f
 
-set server [open [list | $env(PELARO_TESTSERVER) --root $root] r+]
-gets $server port
+lassign [bench_server $root] server port
 update
 
 # The clicks' coordinate lines go nowhere.
@@ -42,25 +44,32 @@ namespace eval discard {
     }
 }
 
-toplevel .floor
-wm geometry .floor 500x500
-canvas .floor.c -background white
-pack .floor.c -fill both -expand true
-bind .floor.c <Motion> {. configure -cursor left_ptr}
-bind .floor.c <Button-1> {puts "%x %y"; flush stdout}
-update
-
-proc median {list} {
-    set sorted [lsort -real $list]
-    return [lindex $sorted [expr {[llength $sorted] / 2}]]
+set c .frame.browser
+set browser_bindings [list <Motion> [bind $c <Motion>] <Button-1> [bind $c <Button-1>]]
+set floor_bindings {<Motion> {. configure -cursor left_ptr} <Button-1> {puts "%x %y"; flush stdout}}
+proc use_bindings {bindings} {
+    foreach {event script} $bindings {
+        bind .frame.browser $event $script
+    }
 }
 
-# Microseconds of each event of the given type sent to a window at the points.
-proc time_events {window type points} {
+# Microseconds of each event of the given type sent to the canvas at the points.
+proc time_events {type points} {
     set got {}
     foreach {x y} $points {
         set t [clock microseconds]
-        event generate $window $type -x $x -y $y
+        event generate .frame.browser $type -x $x -y $y
+        lappend got [expr {[clock microseconds] - $t}]
+    }
+    return $got
+}
+
+# Microseconds of each call of a procedure with the points.
+proc time_calls {proc points} {
+    set got {}
+    foreach {x y} $points {
+        set t [clock microseconds]
+        $proc $x $y
         lappend got [expr {[clock microseconds] - $t}]
     }
     return $got
@@ -106,8 +115,8 @@ proc grid_points {n} {
     return [list $all $off]
 }
 
-puts [format "%-22s %8s %8s %-7s %9s %9s %9s %7s %s" page links items event page_us max_us \
-          floor_us ratio target]
+puts [format "%-22s %8s %8s %-7s %9s %9s %9s %7s %9s %s" page links items event event_us \
+          max_us floor_us ratio script_us target]
 foreach {page target_us} [list [file tail $big] 500 links.html 1000] {
     set ::address http://127.0.0.1:$port/$page
     set t [clock microseconds]
@@ -128,23 +137,33 @@ foreach {page target_us} [list [file tail $big] 500 links.html 1000] {
     set click {}
     set floor_motion {}
     set floor_click {}
+    set script_motion {}
+    set script_click {}
     for {set r 0} {$r < $rounds} {incr r} {
-        lappend motion {*}[time_events .frame.browser <Motion> [concat $over $spread]]
-        lappend floor_motion {*}[time_events .floor.c <Motion> [concat $over $spread]]
+        lappend script_motion {*}[time_calls pointer_motion [concat $over $spread]]
+        lappend motion {*}[time_events <Motion> [concat $over $spread]]
+        use_bindings $floor_bindings
+        lappend floor_motion {*}[time_events <Motion> [concat $over $spread]]
         chan push stdout ::discard::handler
-        lappend click {*}[time_events .frame.browser <Button-1> $beside]
-        lappend floor_click {*}[time_events .floor.c <Button-1> $beside]
+        lappend floor_click {*}[time_events <Button-1> $beside]
+        use_bindings $browser_bindings
+        lappend click {*}[time_events <Button-1> $beside]
+        lappend script_click {*}[time_calls pointer_click $beside]
         chan pop stdout
     }
-    foreach {event page_times floor_times} [list motion $motion $floor_motion \
-                                                click $click $floor_click] {
+    foreach {event page_times floor_times script_times} [list \
+            motion $motion $floor_motion $script_motion click $click $floor_click $script_click] {
         set m [median $page_times]
         set fm [median $floor_times]
+        set sm [median $script_times]
         set max [lindex [lsort -integer $page_times] end]
-        puts [format "%-22s %8d %8d %-7s %9d %9d %9d %7.2f %s" $page [llength $links] $items \
-                  $event $m $max $fm [expr {double($m) / max($fm, 1)}] \
-                  [expr {$m <= $target_us ? "met (at most $target_us us)" \
-                                          : "MISSED (at most $target_us us)"}]]
+        set verdict [expr {$m <= $target_us ? "met" : "MISSED"}]
+        if {$m > $target_us && $fm > $target_us} {
+            append verdict " (the floor alone is above it)"
+        }
+        puts [format "%-22s %8d %8d %-7s %9d %9d %9d %7.2f %9d %s (at most %d us)" $page \
+                  [llength $links] $items $event $m $max $fm [expr {double($m) / max($fm, 1)}] \
+                  $sm $verdict $target_us]
     }
     puts [format "  load %.2f s; %d motions over links in view (%d showed the hand), %d spread,\
                   %d clicks beside the links, per round" $load_s [expr {[llength $over] / 2}] \

@@ -48,5 +48,5 @@ puts [format "start-up to the drawn about: page: %.1f ms (median of %d; best %.1
           $b $runs [lindex [lsort -real $browser] 0]]
 puts [format "bare wish with a 500x500 canvas:   %.1f ms (median of %d; best %.1f)" \
           $p $runs [lindex [lsort -real $peer] 0]]
-puts [format "ratio %.2f, the median of the %d pairs (target at most 1.3: %s)" $ratio $runs \
-          [expr {$ratio <= 1.3 ? "met" : "NOT met"}]]
+puts [format "ratio %.2f, the median of the %d pairs (target at most 1.15: %s)" $ratio $runs \
+          [expr {$ratio <= 1.15 ? "met" : "NOT met"}]]

@@ -80,6 +80,7 @@ set linkh {}
 set links {}
 set page_box ""
 array set link_cells {}
+set links_indexed 1
 
 # The Open dialog, built anew each time. It waits without a grab, so the main window stays
 # usable meanwhile; Jump, Return and the window manager's close all load the entry's text.
@@ -278,14 +279,18 @@ proc move_to_url {} {
 bind .addressbar.url <Return> move_to_url
 
 # Fits the canvas's scrolling to what is drawn; the view is not reset. The box of everything
-# drawn and the index of the link map are taken here, once per page, for the pointer bindings:
-# the box walks every item and the index every link, which no pointer event can afford.
+# drawn is kept for the pointer bindings, and the link map is indexed for them: the box walks
+# every item and the index every link, which no pointer event can afford. The index is made
+# once the page is on the screen (idle handlers run in the order they were asked for, after the
+# canvas's redraw), or by the first lookup that comes before that.
 proc refresh {} {
-    global page_box
+    global page_box links_indexed
     set page_box [.frame.browser bbox all]
     .frame.browser configure -scrollregion $page_box \
         -yscrollcommand {.frame.scrolly set} -xscrollcommand {.frame.scrollx set}
-    index_links
+    set links_indexed 0
+    after cancel index_stale_links
+    after idle index_stale_links
 }
 
 scrollbar .frame.scrolly -command {.frame.browser yview}
@@ -314,24 +319,37 @@ proc page_point {x y} {
 }
 
 # Indexes the link map as it stands: link_cells(COLUMN,ROW) lists, in map order, the entries
-# whose rectangle reaches into that cell of 512 x 64 pixels, so that a lookup visits only the
-# links near its point. A cell is entier(x) >> 9, entier(y) >> 6: any rising function of the
+# whose rectangle reaches into that cell of 1024 x 128 pixels, so that a lookup visits only the
+# links near its point. A cell is entier(x) >> 10, entier(y) >> 7: any rising function of the
 # coordinate would do, since a rectangle holding a point then reaches into the point's cell.
 proc index_links {} {
-    global linkx linky linkw linkh link_cells
+    global linkx linky linkw linkh link_cells links_indexed
     unset -nocomplain link_cells
     array set link_cells {}
     set i 0
     foreach x $linkx y $linky w $linkw h $linkh {
-        set c0 [expr {entier($x) >> 9}]
-        set c1 [expr {entier($x + $w) >> 9}]
-        set r1 [expr {entier($y + $h) >> 6}]
-        for {set r [expr {entier($y) >> 6}]} {$r <= $r1} {incr r} {
-            for {set c $c0} {$c <= $c1} {incr c} {
-                lappend link_cells($c,$r) $i
+        set c0 [expr {entier($x) >> 10}]
+        set c1 [expr {entier($x + $w) >> 10}]
+        set r0 [expr {entier($y) >> 7}]
+        set r1 [expr {entier($y + $h) >> 7}]
+        if {$c0 == $c1 && $r0 == $r1} {
+            lappend link_cells($c0,$r0) $i
+        } else {
+            for {set r $r0} {$r <= $r1} {incr r} {
+                for {set c $c0} {$c <= $c1} {incr c} {
+                    lappend link_cells($c,$r) $i
+                }
             }
         }
         incr i
+    }
+    set links_indexed 1
+}
+
+proc index_stale_links {} {
+    global links_indexed
+    if {!$links_indexed} {
+        index_links
     }
 }
 
@@ -339,8 +357,11 @@ proc index_links {} {
 # point's cell lists every entry that can hold it, in map order, so the first hit there is the
 # first in the whole map.
 proc link_at {px py} {
-    global linkx linky linkw linkh link_cells
-    set cell [expr {entier($px) >> 9}],[expr {entier($py) >> 6}]
+    global linkx linky linkw linkh link_cells links_indexed
+    if {!$links_indexed} {
+        index_links
+    }
+    set cell [expr {entier($px) >> 10}],[expr {entier($py) >> 7}]
     if {![info exists link_cells($cell)]} {
         return -1
     }

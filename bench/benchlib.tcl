@@ -1,0 +1,36 @@
+# bench/benchlib.tcl: what the interface benchmarks share: the loopback test server over a
+# folder, and the drawn page written out for a bare wish to draw again.
+
+# Starts pelaro-testserver (PELARO_TESTSERVER) over a folder and returns {pipe port}; closing
+# the pipe stops it.
+proc bench_server {root} {
+    set server [open [list | $::env(PELARO_TESTSERVER) --root $root] r+]
+    gets $server port
+    return [list $server $port]
+}
+
+# The drawn page as a floor reads it: one item a line, in drawing order:
+# {t X Y FONT FILL TEXT} for a run, {l X1 Y1 X2 Y2} for an underline.
+proc write_items {file} {
+    set c .frame.browser
+    set f [open $file w]
+    fconfigure $f -encoding utf-8
+    foreach id [$c find withtag rendered] {
+        if {[$c type $id] eq "text"} {
+            set fill [$c itemcget $id -fill]
+            if {$fill eq "#000000"} {
+                set fill ""
+            }
+            puts $f [list t {*}[$c coords $id] [$c itemcget $id -font] $fill \
+                         [$c itemcget $id -text]]
+        } else {
+            puts $f [list l {*}[$c coords $id]]
+        }
+    }
+    close $f
+}
+
+proc median {list} {
+    set sorted [lsort -real $list]
+    return [lindex $sorted [expr {[llength $sorted] / 2}]]
+}

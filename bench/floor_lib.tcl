@@ -1,0 +1,57 @@
+# bench/floor_lib.tcl: what the floors of the interface benchmarks share, and the scroll step
+# that the browser and its floor both time. Defines procedures only.
+
+# The fonts that the browser makes, each held by a hidden item as the browser holds them.
+proc make_fonts {c} {
+    foreach size {14 16 18 20 24 30 34} {
+        font create times$size -family Times -size $size
+        $c create text 0 0 -text "" -font times$size -state hidden
+    }
+}
+
+# The items that render_bench.tcl or scroll_bench.tcl wrote with write_items.
+proc read_items {file} {
+    set f [open $file r]
+    fconfigure $f -encoding utf-8
+    set items [split [string trimright [read $f] \n] \n]
+    close $f
+    return $items
+}
+
+# Draws the items as the browser drew them, with a measure of each run's text as the browser
+# makes, and fits the scroll region to them.
+proc draw_items {c items} {
+    foreach item $items {
+        if {[lindex $item 0] eq "t"} {
+            lassign $item - x y font fill text
+            font measure $font $text
+            if {$fill eq ""} {
+                $c create text $x $y -text $text -anchor nw -font $font -tags rendered
+            } else {
+                $c create text $x $y -text $text -anchor nw -font $font -tags rendered \
+                    -fill $fill
+            }
+        } else {
+            lassign $item - x1 y1 x2 y2
+            $c create line $x1 $y1 $x2 $y2 -fill blue -tags rendered
+        }
+    }
+    $c configure -scrollregion [$c bbox all]
+}
+
+# Milliseconds of each of `steps` scroll steps of one unit down from the middle of the page,
+# each with its redraw: the idle handlers run, and a round trip to the display waits until it
+# has drawn.
+proc time_scroll {c steps} {
+    $c yview moveto 0.5
+    update
+    set got {}
+    for {set i 0} {$i < $steps} {incr i} {
+        set t [clock microseconds]
+        $c yview scroll 1 units
+        update idletasks
+        winfo pointerxy .
+        lappend got [expr {([clock microseconds] - $t) / 1e3}]
+    }
+    return $got
+}
