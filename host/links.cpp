@@ -131,6 +131,8 @@ bool resolve(const std::string& base, const char* link, std::string* out)
 
 }  // namespace
 
+// Both words are the interpreter's strings, and the result is cut from them at ASCII bytes only
+// (the parser's protocol and host are pieces of them too), so it stays in Tcl's form.
 int tcl_url_parse(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
 {
     if (argc != 3)
