@@ -39,6 +39,31 @@ proc draw_items {c items} {
     $c configure -scrollregion [$c bbox all]
 }
 
+# Draws the items of a file written by write_items as it reads them, line by line, so that the
+# items lie in memory much as the browser's do, which made them while it read the page (a list of
+# all the lines, held meanwhile, would come between them). Fits the scroll region to them.
+proc draw_items_streamed {c file} {
+    set f [open $file r]
+    fconfigure $f -encoding utf-8
+    while {[gets $f item] >= 0} {
+        if {[lindex $item 0] eq "t"} {
+            lassign $item - x y font fill text
+            font measure $font $text
+            if {$fill eq ""} {
+                $c create text $x $y -text $text -anchor nw -font $font -tags rendered
+            } else {
+                $c create text $x $y -text $text -anchor nw -font $font -tags rendered \
+                    -fill $fill
+            }
+        } else {
+            lassign $item - x1 y1 x2 y2
+            $c create line $x1 $y1 $x2 $y2 -fill blue -tags rendered
+        }
+    }
+    close $f
+    $c configure -scrollregion [$c bbox all]
+}
+
 # Milliseconds of each of `steps` scroll steps of one unit down from the middle of the page,
 # each with its redraw: the idle handlers run, and a round trip to the display waits until it
 # has drawn.

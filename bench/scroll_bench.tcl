@@ -42,6 +42,6 @@ puts [format "scroll step: %.2f ms (max %.2f), bare canvas with the same items %
           [lindex [lsort -real $floor] end] [expr {$b / $f}]]
 puts [format "target at most %d ms: %s%s" $target_ms \
           [expr {$b <= $target_ms ? "met" : "MISSED"}] \
-          [expr {$f > $target_ms ? " (the bare canvas alone takes $f ms)" : ""}]]
+          [expr {$f > $target_ms ? " (the bare canvas alone takes [format %.1f $f] ms)" : ""}]]
 close $server
 exit 0
