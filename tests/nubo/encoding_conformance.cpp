@@ -6,7 +6,6 @@
 // Usage: encoding_conformance DIR [--tool PATH]
 #include "nubo.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,8 @@
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
+
+#include "conformance_runner.h"
 
 namespace {
 
@@ -87,67 +88,35 @@ std::string show(const std::string& s)
     return s.size() > 120 ? out + "..." : out;
 }
 
+// Case i of `file`, sniffed directly.
+bool check(const std::string& file, size_t i, const Case& c)
+{
+    const char* got = Nubo_Sniff_Encoding(c.data.data(), c.data.size(), nullptr, 0);
+    if (!strcasecmp(got, c.want.c_str()))
+        return true;
+    std::printf("FAIL %s #%zu\n  input: %s\n  want:  %s\n  got:   %s\n", file.c_str(), i,
+                show(c.data).c_str(), c.want.c_str(), got);
+    return false;
+}
+
+bool check_tool(const std::string& tool, const std::string& file, size_t i, const Case& c)
+{
+    std::string got;
+    if (run_tool(tool, c, &got) && !strcasecmp(got.c_str(), c.want.c_str()))
+        return true;
+    std::printf("FAIL (nubo-sniff) %s #%zu\n  got: %s\n", file.c_str(), i, got.c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--tool")) {
-        std::fprintf(stderr, "usage: %s DIR [--tool PATH]\n", argv[0]);
-        return 2;
-    }
-    std::string tool = argc == 4 ? argv[3] : "";
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".dat")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    if (ec || files.empty()) {
-        std::fprintf(stderr, "no .dat files in %s\n", argv[1]);
-        std::printf("0 passed, 1 failed\n");
-        return 1;
-    }
-
-    int passed = 0, failed = 0, tool_passed = 0, tool_failed = 0;
-    for (const auto& file : files) {
-        std::vector<Case> cases;
-        if (!load_cases(file, &cases)) {
-            std::printf("%s: cannot read the tests\n", file.filename().c_str());
-            ++failed;
-            continue;
-        }
-        int file_passed = 0, file_failed = 0;
-        for (size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[i];
-            const char* got = Nubo_Sniff_Encoding(c.data.data(), c.data.size(), nullptr, 0);
-            if (!strcasecmp(got, c.want.c_str())) {
-                ++file_passed;
-            } else {
-                ++file_failed;
-                std::printf("FAIL %s #%zu\n  input: %s\n  want:  %s\n  got:   %s\n",
-                            file.filename().c_str(), i, show(c.data).c_str(), c.want.c_str(),
-                            got);
-            }
-            if (tool.empty())
-                continue;
-            std::string via_tool;
-            if (run_tool(tool, c, &via_tool) && !strcasecmp(via_tool.c_str(), c.want.c_str())) {
-                ++tool_passed;
-            } else {
-                ++tool_failed;
-                std::printf("FAIL (nubo-sniff) %s #%zu\n  got: %s\n", file.filename().c_str(),
-                            i, via_tool.c_str());
-            }
-        }
-        std::printf("%s: %d passed, %d failed\n", file.filename().c_str(), file_passed,
-                    file_failed);
-        passed += file_passed;
-        failed += file_failed;
-    }
-    if (!tool.empty())
-        std::printf("through nubo-sniff: %d passed, %d failed\n", tool_passed, tool_failed);
-    passed += tool_passed;
-    failed += tool_failed;
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed ? 1 : 0;
+    ConformanceSuite<Case> suite;
+    suite.extension = ".dat";
+    suite.tool_name = "nubo-sniff";
+    suite.load = load_cases;
+    suite.check = check;
+    suite.check_tool = check_tool;
+    return run_conformance(argc, argv, suite);
 }

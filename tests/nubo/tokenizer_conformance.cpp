@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "conformance_runner.h"
+
 namespace {
 
 // A JSON value; objects keep their members in order.
@@ -479,73 +481,41 @@ bool load_cases(const std::filesystem::path& file, std::vector<Case>* cases)
     return true;
 }
 
+// Case i of `file` through the state machine alone and with its fast lanes: both must give
+// the tokens.
+bool check(const std::string& file, size_t i, const Case& c)
+{
+    std::vector<Value> slow = run_direct(c, false), fast = run_direct(c, true);
+    if (slow == c.want && fast == c.want)
+        return true;
+    std::printf("FAIL %s #%zu %s (%s)\n  input: %s\n  want:  %s\n  got:   %s\n  fast:  %s\n",
+                file.c_str(), i, c.description.c_str(), c.state_name.c_str(),
+                show(string_value(c.input)).c_str(), show_list(c.want).c_str(),
+                show_list(slow).c_str(), show_list(fast).c_str());
+    return false;
+}
+
+bool check_tool(const std::string& tool, const std::string& file, size_t i, const Case& c)
+{
+    std::vector<Value> got;
+    if (run_tool(tool, c, &got) && got == c.want)
+        return true;
+    std::printf("FAIL (nubo-tokdump) %s #%zu %s\n  got: %s\n", file.c_str(), i,
+                c.description.c_str(), show_list(got).c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--tool")) {
-        std::fprintf(stderr, "usage: %s DIR [--tool PATH]\n", argv[0]);
-        return 2;
-    }
-    std::string tool = argc == 4 ? argv[3] : "";
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec))
-        if (entry.path().extension() == ".test")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    if (ec || files.empty()) {
-        std::fprintf(stderr, "no .test files in %s\n", argv[1]);
-        std::printf("0 passed, 1 failed\n");
-        return 1;
-    }
-
-    int passed = 0, failed = 0, tool_passed = 0, tool_failed = 0;
-    for (const auto& file : files) {
-        std::vector<Case> cases;
-        if (!load_cases(file, &cases)) {
-            std::printf("%s: cannot read the tests\n", file.filename().c_str());
-            ++failed;
-            continue;
-        }
-        int file_passed = 0, file_failed = 0;
-        for (size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[i];
-            // The state machine alone, and with its fast lanes: both must give the tokens.
-            std::vector<Value> slow = run_direct(c, false), fast = run_direct(c, true);
-            if (slow == c.want && fast == c.want) {
-                ++file_passed;
-            } else {
-                ++file_failed;
-                std::printf("FAIL %s #%zu %s (%s)\n  input: %s\n  want:  %s\n  got:   %s\n"
-                            "  fast:  %s\n",
-                            file.filename().c_str(), i, c.description.c_str(),
-                            c.state_name.c_str(), show(string_value(c.input)).c_str(),
-                            show_list(c.want).c_str(), show_list(slow).c_str(),
-                            show_list(fast).c_str());
-            }
-            // Every 50th case (all of a small file) also goes through the tool.
-            if (!tool.empty() && (cases.size() < 100 || i % 50 == 0)) {
-                std::vector<Value> via_tool;
-                if (run_tool(tool, c, &via_tool) && via_tool == c.want) {
-                    ++tool_passed;
-                } else {
-                    ++tool_failed;
-                    std::printf("FAIL (nubo-tokdump) %s #%zu %s\n  got: %s\n",
-                                file.filename().c_str(), i, c.description.c_str(),
-                                show_list(via_tool).c_str());
-                }
-            }
-        }
-        std::printf("%s: %d passed, %d failed\n", file.filename().c_str(), file_passed,
-                    file_failed);
-        passed += file_passed;
-        failed += file_failed;
-    }
-    if (!tool.empty())
-        std::printf("through nubo-tokdump: %d passed, %d failed\n", tool_passed, tool_failed);
-    passed += tool_passed;
-    failed += tool_failed;
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed ? 1 : 0;
+    ConformanceSuite<Case> suite;
+    suite.extension = ".test";
+    suite.tool_name = "nubo-tokdump";
+    suite.load = load_cases;
+    suite.check = check;
+    suite.check_tool = check_tool;
+    // Every 50th case (all of a small file) also goes through the tool.
+    suite.through_tool = [](size_t i, size_t count) { return count < 100 || i % 50 == 0; };
+    return run_conformance(argc, argv, suite);
 }
