@@ -8,44 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "encoding_check.h"
+
 namespace {
-
-const char* const kEncodings[] = {
-    "UTF-8", "IBM866", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6",
-    "ISO-8859-7", "ISO-8859-8", "ISO-8859-8-I", "ISO-8859-10", "ISO-8859-13", "ISO-8859-14",
-    "ISO-8859-15", "ISO-8859-16", "KOI8-R", "KOI8-U", "macintosh", "windows-874",
-    "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
-    "windows-1255", "windows-1256", "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK",
-    "gb18030", "Big5", "EUC-JP", "ISO-2022-JP", "Shift_JIS", "EUC-KR", "replacement",
-    "UTF-16BE", "UTF-16LE", "x-user-defined",
-};
-
-// A strict UTF-8 check of its own: shortest forms, no surrogates, nothing past U+10FFFF.
-bool valid_utf8(const unsigned char* s, size_t n)
-{
-    for (size_t i = 0; i < n;) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
-                    : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
-        if (!more || i + more >= n)
-            return false;
-        uint32_t cp = b & (0x7F >> (more + 1));
-        for (size_t k = 1; k <= more; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (s[i + k] & 0x3F);
-        }
-        static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
 
 // Decodes and checks; the text (the caller frees it), or NULL when the encoding is unknown.
 char* checked_decode(const uint8_t* data, size_t size, const char* encoding, size_t* length)
@@ -71,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (size == 0)
         return 0;
-    const size_t count = sizeof kEncodings / sizeof kEncodings[0];
-    const char* chosen = kEncodings[data[0] % count];
+    const size_t count = sizeof kEncodingNames / sizeof kEncodingNames[0];
+    const char* chosen = kEncodingNames[data[0] % count];
     std::free(checked_decode(data + 1, size - 1, chosen, &length));
 
     if (valid_utf8(data, size)) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "encoding_check.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -36,46 +38,7 @@ std::string hex(const std::string& s)
     return out;
 }
 
-// A strict UTF-8 check, written apart from the decoder's own.
-bool valid_utf8(const std::string& s)
-{
-    for (size_t i = 0; i < s.size();) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
-                    : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
-        if (!more || i + more >= s.size())
-            return false;
-        unsigned cp = b & (0x7F >> (more + 1));
-        for (size_t k = 1; k <= more; ++k) {
-            unsigned char c = s[i + k];
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (c & 0x3F);
-        }
-        static const unsigned kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 const char kFFFD[] = "\xEF\xBF\xBD";
-
-// The Encoding Standard's names: each must decode.
-const char* const kNames[] = {
-    "UTF-8", "IBM866", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6",
-    "ISO-8859-7", "ISO-8859-8", "ISO-8859-8-I", "ISO-8859-10", "ISO-8859-13", "ISO-8859-14",
-    "ISO-8859-15", "ISO-8859-16", "KOI8-R", "KOI8-U", "macintosh", "windows-874",
-    "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254",
-    "windows-1255", "windows-1256", "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK",
-    "gb18030", "Big5", "EUC-JP", "ISO-2022-JP", "Shift_JIS", "EUC-KR", "replacement",
-    "UTF-16BE", "UTF-16LE", "x-user-defined",
-};
 
 }  // namespace
 
@@ -186,7 +149,7 @@ TEST(Decode, EveryEncodingTakesEveryByte)
     std::string all;
     for (int b = 0; b < 256; ++b)
         all.push_back(static_cast<char>(b));
-    for (const char* name : kNames) {
+    for (const char* name : kEncodingNames) {
         EXPECT_EQ(decode("", name), "") << name;
         std::string text = decode(all + all, name);
         EXPECT_NE(text, "(null)") << name;
