@@ -8,28 +8,20 @@
 // Usage: encoding_bench CORPUS_DIR. The figures are MB/s (10^6 bytes a second), best runs.
 #include "nubo.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iconv.h>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
+
 namespace {
 
-double cpu_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-constexpr double kMinSeconds = 0.5;     // per pair and page: rounds until this much time,
-constexpr int kMinRuns = 5;             // and at least this many
+// Per pair and page: rounds until half a second in all, and at least five.
+constexpr Rounds kRounds = {0.5, 5, 1};
 
 size_t sink;                            // keeps every result alive
 
@@ -89,20 +81,13 @@ bool floor_walk(const std::string& page)
 }
 
 // Both in turn, round after round; the best run of each. 0 when either fails.
-double ratio(const std::string& page, bool (*ours)(const std::string&),
-             bool (*floor)(const std::string&), double* ours_rate, double* floor_rate)
+double ratio(const std::string& page, PageRun ours, PageRun floor, double* ours_rate,
+             double* floor_rate)
 {
-    double best[2] = {1e30, 1e30}, total = 0;
-    for (int round = 0; round < kMinRuns || total < kMinSeconds; ++round) {
-        for (int which = 0; which < 2; ++which) {
-            double start = cpu_seconds();
-            if (!(which ? floor : ours)(page))
-                return 0;
-            double s = cpu_seconds() - start;
-            best[which] = std::min(best[which], s);
-            total += s;
-        }
-    }
+    const PageRun runs[2] = {ours, floor};
+    double best[2];
+    if (best_runs(page, runs, 2, kRounds, best) >= 0)
+        return 0;
     *ours_rate = page.size() / best[0] / 1e6;
     *floor_rate = page.size() / best[1] / 1e6;
     return best[1] / best[0];
@@ -125,24 +110,14 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::filesystem::path> pages;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec))
-        if (entry.path().extension() == ".html")
-            pages.push_back(entry.path());
-    std::sort(pages.begin(), pages.end());
-    if (ec || pages.empty()) {
-        std::fprintf(stderr, "encoding_bench: no .html pages in %s\n", argv[1]);
+    if (!list_pages("encoding_bench", argv[1], &pages))
         return 2;
-    }
     std::printf("%-26s %9s %9s %8s %6s %9s %8s %6s %9s %8s %6s\n", "page", "bytes", "UTF-8",
                 "memcpy", "ratio", "1252", "iconv", "ratio", "sniff", "walk", "ratio");
     for (const auto& path : pages) {
-        std::ifstream in(path, std::ios::binary);
-        std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in || page.empty()) {
-            std::fprintf(stderr, "encoding_bench: cannot read %s\n", path.c_str());
+        std::string page;
+        if (!read_page("encoding_bench", path, &page))
             return 2;
-        }
         std::string bare = undeclared(page);
         double a[2], b[2], c[2];
         double ra = ratio(page, nubo_utf8, floor_copy, &a[0], &a[1]);

@@ -8,30 +8,20 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "nubo.h"
 
 namespace {
 
-// The thread's own CPU time: a run that the scheduler interrupts is not charged for the pause.
-double cpu_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-constexpr double kMinSeconds = 2.0;     // per page: rounds until this much time in all,
-constexpr int kMinRuns = 5;             // and at least this many rounds
-// Within a round each parser runs a few times back to back, so that its best run finds its own
-// code and data in the caches rather than the other parsers' (a small page takes microseconds).
-constexpr int kBackToBack = 3;
+// Per page: rounds until two seconds in all, and at least five. Within a round each parser runs
+// three times back to back, so that its best run finds its own code and data in the caches
+// rather than the other parsers' (a small page takes microseconds).
+constexpr Rounds kRounds = {2.0, 5, 3};
 constexpr double kLibxml2Target = 10;
 constexpr double kGumboTarget = 40;
 
@@ -105,29 +95,17 @@ struct Rates {
     double nubo, libxml2, gumbo;    // MB/s (10^6 bytes per second), each its best run
 };
 
-// The three parsers in turn, round after round, so that a change in the machine's load falls
-// on all of them alike; the best run of each (in CPU time) counts. False, with the parser's
-// name in *failed, when a parser fails on the page.
+// The three parsers in turn, the best run of each; false, with the parser's name in *failed,
+// when a parser fails on the page.
 bool measure(const std::string& page, Rates* rates, const char** failed)
 {
-    bool (*const runs[3])(const std::string&) = {run_nubo, run_libxml2, run_gumbo};
+    static const PageRun kRuns[3] = {run_nubo, run_libxml2, run_gumbo};
     static const char* const kNames[3] = {"nubo", "libxml2", "gumbo"};
-    double best[3] = {1e30, 1e30, 1e30};
-    double total = 0;
-    for (int round = 0; round < kMinRuns || total < kMinSeconds; ++round) {
-        for (int p = 0; p < 3; ++p) {
-            for (int again = 0; again < kBackToBack; ++again) {
-                double start = cpu_seconds();
-                bool ok = runs[p](page);
-                double s = cpu_seconds() - start;
-                if (!ok) {
-                    *failed = kNames[p];
-                    return false;
-                }
-                best[p] = std::min(best[p], s);
-                total += s;
-            }
-        }
+    double best[3];
+    int failing = best_runs(page, kRuns, 3, kRounds, best);
+    if (failing >= 0) {
+        *failed = kNames[failing];
+        return false;
     }
     *rates = {page.size() / best[0] / 1e6, page.size() / best[1] / 1e6,
               page.size() / best[2] / 1e6};
@@ -143,15 +121,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::filesystem::path> pages;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec))
-        if (entry.path().extension() == ".html")
-            pages.push_back(entry.path());
-    std::sort(pages.begin(), pages.end());
-    if (ec || pages.empty()) {
-        std::fprintf(stderr, "tokenizer_bench: no .html pages in %s\n", argv[1]);
+    if (!list_pages("tokenizer_bench", argv[1], &pages))
         return 2;
-    }
     xmlInitParser();
 
     std::printf("%-28s %9s %10s %10s %10s %9s %9s\n", "page", "bytes", "nubo MB/s",
@@ -159,14 +130,11 @@ int main(int argc, char** argv)
     int missed = 0;
     double worst_libxml2 = 1e30, worst_gumbo = 1e30;
     for (const auto& path : pages) {
-        std::ifstream in(path, std::ios::binary);
-        std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string page;
+        if (!read_page("tokenizer_bench", path, &page))
+            return 2;
         Rates r;
         const char* failed = nullptr;
-        if (!in || page.empty()) {
-            std::fprintf(stderr, "tokenizer_bench: cannot read %s\n", path.c_str());
-            return 2;
-        }
         if (!measure(page, &r, &failed)) {
             std::fprintf(stderr, "tokenizer_bench: %s failed on %s\n", failed, path.c_str());
             return 2;
