@@ -2,7 +2,6 @@
 // redirects and their limits, failures and time-outs, decoding, the request as it goes out.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback.h"
 #include "nubo.h"
 #include "nubo_limits.h"
 #include "test_server.h"
@@ -181,16 +181,9 @@ public:
     GatedServer(std::string first, std::string second, bool chunked)
         : first_(std::move(first)), second_(std::move(second)), chunked_(chunked)
     {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listener_, 4) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        listener_ = bind_loopback(4, &port_);
+        if (listener_ < 0)
             return;
-        port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { serve_one(); });
     }
     ~GatedServer()
@@ -462,17 +455,7 @@ struct RefusingPort {
     int fd = -1;
     int port = 0;
 
-    RefusingPort()
-    {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-    }
+    RefusingPort() { fd = bind_loopback(-1, &port); }
     ~RefusingPort()
     {
         if (fd >= 0)
@@ -490,15 +473,11 @@ struct FullBacklog {
 
     FullBacklog()
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listener, 0) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        int bound = 0;
+        listener = bind_loopback(0, &bound);
+        if (listener < 0)
             return;
+        sockaddr_in a = loopback_address(bound);
         for (int i = 0; i < 4; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -509,13 +488,14 @@ struct FullBacklog {
         pollfd p{fillers[0], POLLOUT, 0};
         if (poll(&p, 1, 5000) != 1)
             return;
-        port = ntohs(a.sin_port);
+        port = bound;
     }
     ~FullBacklog()
     {
         for (int fd : fillers)
             close(fd);
-        close(listener);
+        if (listener >= 0)
+            close(listener);
     }
 };
 

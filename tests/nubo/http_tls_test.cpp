@@ -2,8 +2,6 @@
 // signed is refused, and the server sees the client reject the certificate (not a broken link).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -17,6 +15,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "loopback.h"
 #include "nubo.h"
 
 namespace {
@@ -61,16 +60,9 @@ struct TlsServer {
 
     bool start(SSL_CTX* ctx)
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listener, 4) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        listener = bind_loopback(4, &port);
+        if (listener < 0)
             return false;
-        port = ntohs(a.sin_port);
         thread = std::thread([this, ctx] { serve_one(ctx); });
         return true;
     }
