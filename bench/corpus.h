@@ -21,18 +21,22 @@ inline double cpu_seconds()
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-// The .html pages of `dir`, sorted; false, with a message that names `bench`, when there are
-// none.
-inline bool list_pages(const char* bench, const char* dir,
-                       std::vector<std::filesystem::path>* pages)
+// The .html pages of the folder that the command line names (BENCH CORPUS_DIR), sorted; false,
+// with a message that names `bench`, on another command line or when there are no pages.
+inline bool corpus_pages(int argc, char** argv, const char* bench,
+                         std::vector<std::filesystem::path>* pages)
 {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+        return false;
+    }
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1], ec))
         if (entry.path().extension() == ".html")
             pages->push_back(entry.path());
     std::sort(pages->begin(), pages->end());
     if (ec || pages->empty()) {
-        std::fprintf(stderr, "%s: no .html pages in %s\n", bench, dir);
+        std::fprintf(stderr, "%s: no .html pages in %s\n", bench, argv[1]);
         return false;
     }
     return true;

@@ -105,12 +105,8 @@ std::string undeclared(std::string page)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
-        return 2;
-    }
     std::vector<std::filesystem::path> pages;
-    if (!list_pages("encoding_bench", argv[1], &pages))
+    if (!corpus_pages(argc, argv, "encoding_bench", &pages))
         return 2;
     std::printf("%-26s %9s %9s %8s %6s %9s %8s %6s %9s %8s %6s\n", "page", "bytes", "UTF-8",
                 "memcpy", "ratio", "1252", "iconv", "ratio", "sniff", "walk", "ratio");

@@ -116,12 +116,8 @@ bool measure(const std::string& page, Rates* rates, const char** failed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
-        return 2;
-    }
     std::vector<std::filesystem::path> pages;
-    if (!list_pages("tokenizer_bench", argv[1], &pages))
+    if (!corpus_pages(argc, argv, "tokenizer_bench", &pages))
         return 2;
     xmlInitParser();
 
