@@ -112,11 +112,6 @@ bool check_tool(const std::string& tool, const std::string& file, size_t i, cons
 
 int main(int argc, char** argv)
 {
-    ConformanceSuite<Case> suite;
-    suite.extension = ".dat";
-    suite.tool_name = "nubo-sniff";
-    suite.load = load_cases;
-    suite.check = check;
-    suite.check_tool = check_tool;
+    const ConformanceSuite<Case> suite = {".dat", "nubo-sniff", load_cases, check, check_tool};
     return run_conformance(argc, argv, suite);
 }

@@ -230,10 +230,7 @@ private:
     }
     void serve_one()
     {
-        pollfd p{listener_, POLLIN, 0};
-        if (poll(&p, 1, 10000) != 1)
-            return;
-        int fd = accept(listener_, nullptr, nullptr);
+        int fd = accept_within(listener_, 10000);
         if (fd < 0)
             return;
         std::string request;

@@ -2,7 +2,6 @@
 // signed is refused, and the server sees the client reject the certificate (not a broken link).
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -69,10 +68,7 @@ struct TlsServer {
 
     void serve_one(SSL_CTX* ctx)
     {
-        pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, 5000) != 1)
-            return;
-        int fd = accept(listener, nullptr, nullptr);
+        int fd = accept_within(listener, 5000);
         if (fd < 0)
             return;
         timeval limit{5, 0};

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cstdint>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,15 @@ inline int bind_loopback(int backlog, int* port)
     }
     *port = ntohs(a.sin_port);
     return fd;
+}
+
+// The next connection to `listener`, waiting at most `ms` milliseconds; -1 when none comes.
+inline int accept_within(int listener, int ms)
+{
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, ms) != 1)
+        return -1;
+    return accept(listener, nullptr, nullptr);
 }
 
 #endif

@@ -509,13 +509,9 @@ bool check_tool(const std::string& tool, const std::string& file, size_t i, cons
 
 int main(int argc, char** argv)
 {
-    ConformanceSuite<Case> suite;
-    suite.extension = ".test";
-    suite.tool_name = "nubo-tokdump";
-    suite.load = load_cases;
-    suite.check = check;
-    suite.check_tool = check_tool;
     // Every 50th case (all of a small file) also goes through the tool.
-    suite.through_tool = [](size_t i, size_t count) { return count < 100 || i % 50 == 0; };
+    auto every_50th = [](size_t i, size_t count) { return count < 100 || i % 50 == 0; };
+    const ConformanceSuite<Case> suite = {".test", "nubo-tokdump", load_cases, check, check_tool,
+                                          every_50th};
     return run_conformance(argc, argv, suite);
 }
