@@ -1,16 +1,19 @@
 // tests/nubo/conformance_runner.h: the main() of an html5lib conformance run: lists the test
-// files of a folder, runs each file's cases directly and, with --tool, through a tool too, and
-// prints a count per file, one for the tool and the closing "N passed, N failed".
+// files of a folder, runs each file's cases directly and, with --tool, through a tool too (one
+// process a case, its input on standard input), and prints a count per file, one for the tool
+// and the closing "N passed, N failed".
 // Usage of a run: NAME DIR [--tool PATH]. Each run brings its own case loading and comparison.
 #ifndef TESTS_NUBO_CONFORMANCE_RUNNER_H
 #define TESTS_NUBO_CONFORMANCE_RUNNER_H
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 template <class Case>
@@ -30,6 +33,28 @@ struct ConformanceSuite {
         return true;
     };
 };
+
+// Runs `command`, a shell command line, with `input` (held in a file meanwhile) on its standard
+// input; what it prints in *output. False when it cannot run or exits other than with 0.
+inline bool run_with_input(const std::string& command, const std::string& input,
+                           std::string* output)
+{
+    char path[] = "/tmp/nubo-conformance-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return false;
+    bool wrote = write(fd, input.data(), input.size()) == ssize_t(input.size());
+    close(fd);
+    std::string line = command + " < " + path;
+    FILE* p = wrote ? popen(line.c_str(), "r") : nullptr;
+    char buf[4096];
+    size_t n;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        output->append(buf, n);
+    bool ok = p && pclose(p) == 0;
+    unlink(path);
+    return ok;
+}
 
 // Passes and failures.
 struct Tally {

@@ -13,7 +13,6 @@
 #include <iterator>
 #include <string>
 #include <strings.h>
-#include <unistd.h>
 #include <vector>
 
 #include "conformance_runner.h"
@@ -55,20 +54,7 @@ bool load_cases(const std::filesystem::path& file, std::vector<Case>* cases)
 
 bool run_tool(const std::string& tool, const Case& c, std::string* got)
 {
-    char path[] = "/tmp/nubo-sniff-inputXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    bool wrote = write(fd, c.data.data(), c.data.size()) == ssize_t(c.data.size());
-    close(fd);
-    std::string command = "'" + tool + "' --no-detect < " + path;
-    FILE* p = wrote ? popen(command.c_str(), "r") : nullptr;
-    char buf[256];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        got->append(buf, n);
-    bool ok = p && pclose(p) == 0;
-    unlink(path);
+    bool ok = run_with_input("'" + tool + "' --no-detect", c.data, got);
     if (!got->empty() && got->back() == '\n')
         got->pop_back();
     return ok;

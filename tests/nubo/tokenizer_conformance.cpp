@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -413,26 +412,13 @@ std::vector<Value> run_direct(const Case& c, bool fast)
 // array per output line.
 bool run_tool(const std::string& tool, const Case& c, std::vector<Value>* got)
 {
-    char path[] = "/tmp/tokdump-inputXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    bool wrote = write(fd, c.input.data(), c.input.size()) == ssize_t(c.input.size());
-    close(fd);
     setenv("TOK_STATE", c.state_name.c_str(), 1);
     if (c.last_start_tag.empty())
         unsetenv("TOK_LAST_START_TAG");
     else
         setenv("TOK_LAST_START_TAG", c.last_start_tag.c_str(), 1);
-    std::string command = "'" + tool + "' < " + path;
-    FILE* p = wrote ? popen(command.c_str(), "r") : nullptr;
     std::string output;
-    char buf[4096];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        output.append(buf, n);
-    bool ok = p && pclose(p) == 0;
-    unlink(path);
+    bool ok = run_with_input("'" + tool + "'", c.input, &output);
     std::istringstream lines(output);
     std::string line;
     while (ok && std::getline(lines, line)) {
