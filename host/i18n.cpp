@@ -4,8 +4,10 @@
 #include "i18n.h"
 
 #include <clocale>
+#include <cstring>
 
 #include "command_result.h"
+#include "tcl_text.h"
 
 struct i18n* i18n = nullptr;
 bool open_catalog = true;
@@ -26,5 +28,10 @@ int tcl_get_message(ClientData, Tcl_Interp* interp, int argc, const char* argv[]
 {
     if (argc != 3)
         return fail(interp, "argument error");
-    return done(interp, get_message(argv[1], argv[2]));   // may be argv[2]: copied
+    const char* text = get_message(argv[1], argv[2]);
+    // A catalog's text is UTF-8 as the file holds it; the interpreter takes it in its own form
+    // (a character beyond U+FFFF, or a byte that is no UTF-8, would otherwise reach Tcl raw).
+    if (text == argv[2] || tcl_text_ready(text, std::strlen(text)))
+        return done(interp, text);      // copied
+    return done_dynamic(interp, tcl_text_copy(text));
 }
