@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "command_result.h"
 #include "fetch.h"
@@ -26,21 +25,31 @@ struct Walk {
     char* owned;                    // that body, once the fetch state let go of it
     char* decoded;                  // the body decoded to UTF-8 (malloc), when it needed that
     Walk* outer;
-    Tcl_Obj* tag_names[128];        // values of tagname met so far, by a hash of the name
-    Tcl_Obj* unset_tag;             // "::unset -nocomplain tagattr tagname", compiled once
-    Tcl_Obj* unset_text;            // "::unset -nocomplain data"
 };
 Walk* walk = nullptr;
 
-// The names of the callback variables, made once: setting through them spares a name object
-// per variable and token.
+// What every walk uses, made by the first: the names of the callback variables (setting
+// through them spares a name object per variable and token) and the compiled unsets.
 struct Names {
     Tcl_Obj* tagname;
     Tcl_Obj* tagattr;
     Tcl_Obj* data;
     Tcl_Obj* empty;                 // the value of tagattr for a tag without attribute text
+    Tcl_Obj* unset_tag;             // "::unset -nocomplain tagattr tagname"
+    Tcl_Obj* unset_text;            // "::unset -nocomplain data"
 };
 Names names;
+
+// Values of tagname met so far, by a hash of the name, kept from walk to walk.
+Tcl_Obj* tag_names[128];
+
+// The scripts of the last walks, by their text. A page's walk starts with the same two
+// scripts as the one before, and their compiled form serves it again: compiling the tag
+// script costs more than walking a small page's tags. A script whose text differs is a
+// different object and is compiled anew; Tcl itself compiles a kept one again when what it
+// was compiled against has changed (the procedure, the commands it inlined).
+Tcl_Obj* kept_scripts[4];
+unsigned next_kept = 0;
 
 // Set while ::unset is the built-in command that stood there before any script ran: a trace
 // clears it for good when a script renames, replaces or deletes that command.
@@ -71,7 +80,7 @@ Tcl_Obj* tag_name_value(const char* name)
     }
     if (bits & 0x80)
         return tcl_text_obj(name, p - name);
-    Tcl_Obj*& slot = walk->tag_names[hash % (sizeof walk->tag_names / sizeof(Tcl_Obj*))];
+    Tcl_Obj*& slot = tag_names[hash % (sizeof tag_names / sizeof(Tcl_Obj*))];
     if (slot && std::strcmp(Tcl_GetString(slot), name) == 0)
         return slot;
     if (slot)
@@ -101,7 +110,26 @@ void tagfunc(const char* name, const char* attributes)
                                              : names.empty,
                    0);
     report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
-    unset_variables(walk->unset_tag, "tagattr", "tagname");
+    unset_variables(names.unset_tag, "tagattr", "tagname");
+}
+
+// The object of a walk's script `text`, with a reference for the walk, which it drops when it
+// ends; the list of kept scripts holds one more.
+Tcl_Obj* script_object(const char* text)
+{
+    for (Tcl_Obj* obj : kept_scripts) {
+        if (obj && std::strcmp(Tcl_GetString(obj), text) == 0) {
+            Tcl_IncrRefCount(obj);
+            return obj;
+        }
+    }
+    Tcl_Obj*& slot = kept_scripts[next_kept];
+    next_kept = (next_kept + 1) % (sizeof kept_scripts / sizeof(Tcl_Obj*));
+    if (slot)
+        Tcl_DecrRefCount(slot);     // a walk that still runs it holds its own reference
+    slot = kept(text);
+    Tcl_IncrRefCount(slot);
+    return slot;
 }
 
 // The value of `data` for a run collapsed into `out` (a Tcl_Alloc block of len + 1 bytes, NUL
@@ -143,7 +171,7 @@ void textfunc(const char* text)
     out[len] = '\0';
     Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
     report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
-    unset_variables(walk->unset_text, "data", nullptr);
+    unset_variables(names.unset_text, "data", nullptr);
 }
 
 // The body as UTF-8 for the tokenizer, its encoding sniffed as the HTML standard does: a body
@@ -203,23 +231,21 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     if (argc != 3)
         return fail(interp, "argument error");
     if (!names.tagname)
-        names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept("")};
+        names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept(""),
+                      kept("::unset -nocomplain tagattr tagname"),
+                      kept("::unset -nocomplain data")};
     // Each script is compiled on first use, and the compiled form serves every token.
     size_t length = 0;
     const char* bytes = fetch_body(&length);
-    Walk here{kept(argv[1]), kept(argv[2]), bytes, nullptr, nullptr, walk, {},
-              kept("::unset -nocomplain tagattr tagname"), kept("::unset -nocomplain data")};
+    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, nullptr, walk};
     const char* text = page_text(bytes, length, &here.decoded, &length);
     if (here.decoded)
         here.bytes = nullptr;       // the body itself is not read again
     walk = &here;
     Nubo_Tag_Parse(text, length, tagfunc, textfunc);
     walk = here.outer;
-    for (Tcl_Obj* obj : {here.tag_script, here.text_script, here.unset_tag, here.unset_text})
-        Tcl_DecrRefCount(obj);
-    for (Tcl_Obj* value : here.tag_names)
-        if (value)
-            Tcl_DecrRefCount(value);
+    Tcl_DecrRefCount(here.tag_script);
+    Tcl_DecrRefCount(here.text_script);
     if (here.owned)
         Tcl_Free(here.owned);
     std::free(here.decoded);
