@@ -279,9 +279,9 @@ int tcl_nubo_create(ClientData, Tcl_Interp* interp, int argc, const char* argv[]
     if (!url)
         return fail(interp, "url error");
     drop_body();
-    NuboClient* made = Nubo_Create(url->protocol, url->host, url->port);
+    // The old client goes first, so that the new one can take over its connection handle.
     release_client(nubo);
-    nubo = made;
+    nubo = Nubo_Create(url->protocol, url->host, url->port);
     std::free(nubo_parsed_path);
     nubo_parsed_path = __Nubo_Strdup(url->path);
     Nubo_Free_URL(url);

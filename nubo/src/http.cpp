@@ -76,6 +76,15 @@ nubo::Limits current_limits;
 bool curl_ready = false;
 CURLSH* share = nullptr;            // connections, DNS and TLS sessions shared by every client
 
+// The easy handle of the last client released, configured as every client's is, with its
+// header list: the next client takes it over instead of making and configuring its own (a
+// browser makes a client per page).
+struct SpareHandle {
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+};
+SpareHandle spare;
+
 [[gnu::format(printf, 1, 2)]] void debug(const char* format, ...)
 {
     if (!debug_on)
@@ -318,7 +327,18 @@ bool set(CURL* easy, CURLoption option, T value)
     return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
-// The options that stay the same for every request of a client.
+// The options that point at the client's own state.
+bool bind_to(NuboClientState* s)
+{
+    CURL* e = s->easy.get();
+    return set(e, CURLOPT_ERRORBUFFER, s->error) &&
+           set(e, CURLOPT_HEADERDATA, s) &&
+           set(e, CURLOPT_WRITEDATA, s) &&
+           set(e, CURLOPT_XFERINFODATA, s);
+}
+
+// The options that stay the same for every request of every client. The per-request ones
+// (address, method, time limits) are set before each transfer.
 bool configure(NuboClientState* s)
 {
     CURL* e = s->easy.get();
@@ -330,7 +350,6 @@ bool configure(NuboClientState* s)
            set(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) &&
            set(e, CURLOPT_FOLLOWLOCATION, 0L) &&
            set(e, CURLOPT_NOSIGNAL, 1L) &&
-           set(e, CURLOPT_ERRORBUFFER, s->error) &&
            set(e, CURLOPT_USERAGENT, kUserAgent) &&
            set(e, CURLOPT_HTTPHEADER, list) &&
            set(e, CURLOPT_ACCEPT_ENCODING, "") &&
@@ -338,13 +357,34 @@ bool configure(NuboClientState* s)
            set(e, CURLOPT_SSL_VERIFYHOST, 2L) &&
            set(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) &&
            set(e, CURLOPT_HEADERFUNCTION, on_header_line) &&
-           set(e, CURLOPT_HEADERDATA, s) &&
            set(e, CURLOPT_WRITEFUNCTION, on_body_bytes) &&
-           set(e, CURLOPT_WRITEDATA, s) &&
            set(e, CURLOPT_XFERINFOFUNCTION, on_progress) &&
-           set(e, CURLOPT_XFERINFODATA, s) &&
            set(e, CURLOPT_NOPROGRESS, 0L) &&
-           (!share || set(e, CURLOPT_SHARE, share));
+           (!share || set(e, CURLOPT_SHARE, share)) &&
+           bind_to(s);
+}
+
+// A new client's easy handle: the spare one when there is one, else a new one configured.
+bool give_handle(NuboClientState* s)
+{
+    if (spare.easy) {
+        s->easy.reset(spare.easy);
+        s->headers.reset(spare.headers);
+        spare = SpareHandle{};
+        return bind_to(s);
+    }
+    s->easy.reset(curl_easy_init());
+    return s->easy && configure(s);
+}
+
+// Releases a client's state; its easy handle becomes the spare one, unless there is one.
+void release_state(NuboClientState* s)
+{
+    if (!spare.easy && s->easy && s->headers) {
+        spare.easy = s->easy.release();
+        spare.headers = s->headers.release();
+    }
+    delete s;
 }
 
 bool set_method(CURL* e, const std::string& method)
@@ -506,8 +546,7 @@ extern "C" NuboClient* Nubo_Create(const char* protocol, const char* host, int p
     std::unique_ptr<NuboClientState> s(new (std::nothrow) NuboClientState);
     if (!s)
         return nullptr;
-    s->easy.reset(curl_easy_init());
-    if (!s->easy || !configure(s.get()))
+    if (!give_handle(s.get()))
         return nullptr;
     s->protocol = protocol;
     s->hostname = host;
@@ -526,7 +565,7 @@ extern "C" void Nubo_Free_Client(NuboClient* client) noexcept
     if (client->state->busy)
         client->state->release_when_done = true;
     else
-        delete client->state;
+        release_state(client->state);
 }
 
 extern "C" int Nubo_On(NuboClient* client, const char* event, Nubo_Handler handler) noexcept
@@ -582,6 +621,6 @@ extern "C" int Nubo_Send_Request(NuboClient* client) noexcept
     int result = exchange(s);
     s->busy = false;
     if (s->release_when_done)
-        delete s;
+        release_state(s);
     return result;
 }
