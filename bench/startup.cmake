@@ -1,5 +1,6 @@
 # The start-up benchmark: the browser's start-up to its first drawn about: page, beside a bare
-# wish opening a 500x500 window with a canvas, alternating, from the build folder.
+# wish opening a 500x500 window with a canvas and beside a wish that builds the same window and
+# draws the same page, alternating, from the build folder.
 if(TARGET pelaro-test)
     pelaro_bench(startup xvfb-run -a -s "-screen 0 1280x1024x24"
                  tclsh ${CMAKE_CURRENT_LIST_DIR}/startup_bench.tcl $<TARGET_FILE:pelaro-test> 41)

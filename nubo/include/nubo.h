@@ -58,7 +58,8 @@ typedef void (*Nubo_Text_Callback)(const char* text);
 /// Turns one line per request, response status and redirect on standard error on (1) or off.
 void Nubo_Do_Debug(int on) NUBO_NOEXCEPT;
 
-/// Initialises the HTTP layer once, before any client exists; 0 on success.
+/// Prepares the HTTP layer, before any client exists; 0. libcurl itself is initialised by the
+/// first Nubo_Create, which returns NULL when that fails.
 int Nubo_Library_Init(void) NUBO_NOEXCEPT;
 
 /// Parses an absolute URL. The caller releases the result with Nubo_Free_URL; NULL when the

@@ -526,9 +526,11 @@ extern "C" void Nubo_Do_Debug(int on) noexcept
     debug_on = on != 0;
 }
 
+// libcurl, and with it the TLS library, starts with the first client (init_library): a
+// program whose first page needs no network does not pay for it before its window is up.
 extern "C" int Nubo_Library_Init(void) noexcept
 {
-    return init_library() ? 0 : -1;
+    return 0;
 }
 
 // The client is the library's; the caller releases it with Nubo_Free_Client.
