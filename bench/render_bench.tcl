@@ -1,7 +1,9 @@
 # bench/render_bench.tcl: the page renderer over the corpus. For each page, the time from
 # move_to_url to the end of its refresh (fetch from the loopback test server, walk, drawing),
 # next to the floor: a bare wish (render_floor.tcl) that makes the same canvas items with the
-# same font measure calls. Runs alternate between the two, and the best of each counts.
+# same font measure calls. Runs alternate between the two, and the best of each counts. The
+# floor fetches nothing, so the fetch alone (the same commands move_to_url fetches with) is
+# timed beside them, and the ratio is given with and without it.
 # Run by pelaro-test with the interface script, from the build folder (./pelaro.gif), with
 # PELARO_CORPUS, PELARO_TESTSERVER and PELARO_FLOOR set; PELARO_ROUNDS overrides the rounds and
 # PELARO_PAGES (a glob pattern) picks pages.
@@ -45,6 +47,16 @@ proc write_items {file} {
     close $f
 }
 
+# The fetch of a page as move_to_url makes it, without the walk.
+proc fetch_once {url} {
+    set t [clock microseconds]
+    Nubo_Create $url
+    Nubo_Set_Method "GET"
+    Nubo_Set_Path [Nubo_Parsed_Path]
+    Nubo_Send_Request
+    return [expr {([clock microseconds] - $t) / 1e6}]
+}
+
 proc floor_once {runs} {
     return [exec wish $::env(PELARO_FLOOR) $::items_file $runs]
 }
@@ -53,8 +65,8 @@ proc min {list} {
     return [lindex [lsort -real $list] 0]
 }
 
-puts [format "%-28s %9s %8s %7s %9s %9s %6s %9s" page bytes items links render_s floor_s \
-          ratio us/item]
+puts [format "%-28s %9s %8s %7s %9s %9s %6s %9s %7s %9s" page bytes items links render_s \
+          floor_s ratio us/item fetch_s no-fetch]
 set rows {}
 foreach file [lsort [glob -directory $corpus $pattern]] {
     set page [file tail $file]
@@ -68,17 +80,21 @@ foreach file [lsort [glob -directory $corpus $pattern]] {
     write_items $items_file
     set render {}
     set floor {}
+    set fetch {}
     for {set r 0} {$r < $rounds} {incr r} {
         for {set i 0} {$i < $runs} {incr i} {
             lappend render [render_once $url]
+            lappend fetch [fetch_once $url]
         }
         lappend floor [floor_once $runs]
     }
     set best [min $render]
     set base [min $floor]
+    set fetched [min $fetch]
     lappend rows [list $page $bytes $items $best $base]
-    puts [format "%-28s %9d %8d %7d %9.4f %9.4f %6.2f %9.3f" $page $bytes $items $nlinks \
-              $best $base [expr {$best / $base}] [expr {1e6 * $best / $items}]]
+    puts [format "%-28s %9d %8d %7d %9.4f %9.4f %6.2f %9.3f %7.4f %9.2f" $page $bytes $items \
+              $nlinks $best $base [expr {$best / $base}] [expr {1e6 * $best / $items}] \
+              $fetched [expr {($best - $fetched) / $base}]]
 }
 file delete $items_file
 
