@@ -327,11 +327,10 @@ bool set(CURL* easy, CURLoption option, T value)
     return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
-// The options that point at the client's own state.
-bool bind_to(NuboClientState* s)
+// The options that point at a client's own state (none, for a handle put aside).
+bool bind_to(CURL* e, NuboClientState* s)
 {
-    CURL* e = s->easy.get();
-    return set(e, CURLOPT_ERRORBUFFER, s->error) &&
+    return set(e, CURLOPT_ERRORBUFFER, s ? s->error : nullptr) &&
            set(e, CURLOPT_HEADERDATA, s) &&
            set(e, CURLOPT_WRITEDATA, s) &&
            set(e, CURLOPT_XFERINFODATA, s);
@@ -361,7 +360,7 @@ bool configure(NuboClientState* s)
            set(e, CURLOPT_XFERINFOFUNCTION, on_progress) &&
            set(e, CURLOPT_NOPROGRESS, 0L) &&
            (!share || set(e, CURLOPT_SHARE, share)) &&
-           bind_to(s);
+           bind_to(e, s);
 }
 
 // A new client's easy handle: the spare one when there is one, else a new one configured.
@@ -371,7 +370,7 @@ bool give_handle(NuboClientState* s)
         s->easy.reset(spare.easy);
         s->headers.reset(spare.headers);
         spare = SpareHandle{};
-        return bind_to(s);
+        return bind_to(s->easy.get(), s);
     }
     s->easy.reset(curl_easy_init());
     return s->easy && configure(s);
@@ -380,7 +379,7 @@ bool give_handle(NuboClientState* s)
 // Releases a client's state; its easy handle becomes the spare one, unless there is one.
 void release_state(NuboClientState* s)
 {
-    if (!spare.easy && s->easy && s->headers) {
+    if (!spare.easy && s->easy && s->headers && bind_to(s->easy.get(), nullptr)) {
         spare.easy = s->easy.release();
         spare.headers = s->headers.release();
     }
