@@ -12,8 +12,8 @@ set rounds [expr {[info exists env(PELARO_ROUNDS)] ? $env(PELARO_ROUNDS) : 5}]
 set pattern [expr {[info exists env(PELARO_PAGES)] ? $env(PELARO_PAGES) : "*.html"}]
 set items_file [file join [pwd] render-bench-items-[pid].txt]
 
-set server [open [list | $env(PELARO_TESTSERVER) --root $corpus] r+]
-gets $server port
+source [file join [file dirname [file normalize [info script]]] benchlib.tcl]
+lassign [bench_server $corpus] server port
 update
 
 # One timed load of a page, after the tiny about: page, so that deleting the previous page's
@@ -25,26 +25,6 @@ proc render_once {url} {
     set t [clock microseconds]
     move_to_url
     return [expr {([clock microseconds] - $t) / 1e6}]
-}
-
-# The drawn page as the floor reads it: one item a line, in drawing order.
-proc write_items {file} {
-    set c .frame.browser
-    set f [open $file w]
-    fconfigure $f -encoding utf-8
-    foreach id [$c find withtag rendered] {
-        if {[$c type $id] eq "text"} {
-            set fill [$c itemcget $id -fill]
-            if {$fill eq "#000000"} {
-                set fill ""
-            }
-            puts $f [list t {*}[$c coords $id] [$c itemcget $id -font] $fill \
-                         [$c itemcget $id -text]]
-        } else {
-            puts $f [list l {*}[$c coords $id]]
-        }
-    }
-    close $f
 }
 
 # The fetch of a page as move_to_url makes it, without the walk.
