@@ -1,8 +1,8 @@
 # The bridge benchmark: Nubo_Parse_HTML with trivial scripts over the largest corpus page,
 # beside a plain Tcl loop that evaluates the same scripts as often, in the same process.
 if(TARGET pelaro-test)
-    pelaro_bench(bridge xvfb-run -a -s "-screen 0 1280x1024x24"
-                 $<TARGET_FILE:pelaro-test> ${CMAKE_CURRENT_LIST_DIR}/bridge_bench.tcl)
+    pelaro_display_bench(bridge $<TARGET_FILE:pelaro-test>
+                         ${CMAKE_CURRENT_LIST_DIR}/bridge_bench.tcl)
     set_tests_properties(bench.bridge PROPERTIES
                          ENVIRONMENT "PELARO_CORPUS=${PELARO_SHARED_DIR}/corpus")
 else()

@@ -2,8 +2,8 @@
 # wish opening a 500x500 window with a canvas and beside a wish that builds the same window and
 # draws the same page, alternating, from the build folder.
 if(TARGET pelaro-test)
-    pelaro_bench(startup xvfb-run -a -s "-screen 0 1280x1024x24"
-                 tclsh ${CMAKE_CURRENT_LIST_DIR}/startup_bench.tcl $<TARGET_FILE:pelaro-test> 41)
+    pelaro_display_bench(startup tclsh
+                         ${CMAKE_CURRENT_LIST_DIR}/startup_bench.tcl $<TARGET_FILE:pelaro-test> 41)
     set_tests_properties(bench.startup PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 else()
     message(STATUS "startup benchmark skipped: needs the test executable pelaro-test")
