@@ -1,5 +1,6 @@
 # bench/benchlib.tcl: what the interface benchmarks share: the loopback test server over a
-# folder, and the drawn page written out for a bare wish to draw again.
+# folder, the drawn page written out for a bare wish to draw again, and the process's memory.
+# Defines procedures only; the floors (bare wishes) source it too.
 
 # Starts pelaro-testserver (PELARO_TESTSERVER) over a folder and returns {pipe port}; closing
 # the pipe stops it.
@@ -33,4 +34,13 @@ proc write_items {file} {
 proc median {list} {
     set sorted [lsort -real $list]
     return [lindex $sorted [expr {[llength $sorted] / 2}]]
+}
+
+# The process's resident memory in bytes (VmRSS), or another field of /proc/self/status.
+proc rss {{field VmRSS}} {
+    set f [open /proc/self/status r]
+    set text [read $f]
+    close $f
+    regexp -line "^$field:\\s+(\\d+) kB" $text -> kib
+    return [expr {$kib * 1024}]
 }

@@ -3,13 +3,7 @@
 # is read, once they are drawn, and the peak, on one line.
 # Usage: wish memory_floor.tcl ITEMS-FILE
 source [file join [file dirname [info script]] floor_lib.tcl]
-proc rss {{field VmRSS}} {
-    set f [open /proc/self/status r]
-    set text [read $f]
-    close $f
-    regexp -line "^$field:\\s+(\\d+) kB" $text -> kib
-    return [expr {$kib * 1024}]
-}
+source [file join [file dirname [info script]] benchlib.tcl]
 wm geometry . 500x500
 pack [canvas .c -background white] -fill both -expand true
 update

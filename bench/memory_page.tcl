@@ -9,14 +9,6 @@
 source [file join [file dirname [file normalize [info script]]] benchlib.tcl]
 lassign $env(PELARO_BENCH_ARGS) url items_file
 
-proc rss {{field VmRSS}} {
-    set f [open /proc/self/status r]
-    set text [read $f]
-    close $f
-    regexp -line "^$field:\\s+(\\d+) kB" $text -> kib
-    return [expr {$kib * 1024}]
-}
-
 set marks [list [rss]]
 rename html_render page_html_render
 proc html_render {} {
