@@ -36,6 +36,10 @@ proc median {list} {
     return [lindex $sorted [expr {[llength $sorted] / 2}]]
 }
 
+proc least {list} {
+    return [lindex [lsort -real $list] 0]
+}
+
 # The process's resident memory in bytes (VmRSS), or another field of /proc/self/status.
 proc rss {{field VmRSS}} {
     set f [open /proc/self/status r]

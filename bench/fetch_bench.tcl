@@ -3,6 +3,7 @@
 # memory of the browser's process next to the body. Run by pelaro-test, which finds the test
 # server program beside itself; PELARO_CURL names the curl program.
 source [file join [file dirname [info script]] ../tests/host/testlib.tcl]
+source [file join [file dirname [info script]] benchlib.tcl]
 
 set body_size [expr {64 << 20}]
 set rounds 11
@@ -86,20 +87,11 @@ proc curl_fetch {curl url} {
     return [list $us [expr {round($total * 1e6)}]]
 }
 
-proc median {values} {
-    set sorted [lsort -real $values]
-    return [lindex $sorted [expr {[llength $sorted] / 2}]]
-}
-
-proc best {values} {
-    return [lindex [lsort -real $values] 0]
-}
-
 proc report {what values} {
     global body_size
     set med [median $values]
     puts [format "  %-24s %8.1f ms %8.1f ms  %7.0f MB/s" $what [expr {$med / 1e3}] \
-        [expr {[best $values] / 1e3}] [expr {$body_size / double($med)}]]
+        [expr {[least $values] / 1e3}] [expr {$body_size / double($med)}]]
 }
 
 proc verdict {met} {
@@ -154,8 +146,8 @@ set ratio_wall [expr {double([median $host_us]) / [median $curl_wall]}]
 set ratio [expr {max($ratio_own, $ratio_wall)}]
 puts [format "time ratio browser / curl (medians): %.2f against curl's own time, %.2f against\
  its whole process (target at most 1.5: %s); best to best: %.2f, %.2f" $ratio_own $ratio_wall \
-    [verdict [expr {$ratio <= 1.5}]] [expr {double([best $host_us]) / [best $curl_own]}] \
-    [expr {double([best $host_us]) / [best $curl_wall]}]]
+    [verdict [expr {$ratio <= 1.5}]] [expr {double([least $host_us]) / [least $curl_own]}] \
+    [expr {double([least $host_us]) / [least $curl_wall]}]]
 set top [lindex [lsort -integer $peak] end]
 set mem [expr {double($top) / $body_size}]
 puts [format "peak memory: %.1f MiB max RSS during a fetch (%.1f MiB before the first), %.2f\

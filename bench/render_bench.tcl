@@ -41,10 +41,6 @@ proc floor_once {runs} {
     return [exec wish $::env(PELARO_FLOOR) $::items_file $runs]
 }
 
-proc min {list} {
-    return [lindex [lsort -real $list] 0]
-}
-
 puts [format "%-28s %9s %8s %7s %9s %9s %6s %9s %7s %9s" page bytes items links render_s \
           floor_s ratio us/item fetch_s no-fetch]
 set rows {}
@@ -68,9 +64,9 @@ foreach file [lsort [glob -directory $corpus $pattern]] {
         }
         lappend floor [floor_once $runs]
     }
-    set best [min $render]
-    set base [min $floor]
-    set fetched [min $fetch]
+    set best [least $render]
+    set base [least $floor]
+    set fetched [least $fetch]
     lappend rows [list $page $bytes $items $best $base]
     puts [format "%-28s %9d %8d %7d %9.4f %9.4f %6.2f %9.3f %7.4f %9.2f" $page $bytes $items \
               $nlinks $best $base [expr {$best / $base}] [expr {1e6 * $best / $items}] \
@@ -102,7 +98,7 @@ if {[llength $rows] < 2} {
 lassign [fit [lmap row $rows {list [lindex $row 1] [lindex $row 3]}]] per_byte r2_bytes
 lassign [fit [lmap row $rows {list [lindex $row 2] [lindex $row 3]}]] per_item r2_items
 set ns_per_byte [lmap row $rows {expr {1e9 * [lindex $row 3] / [lindex $row 1]}}]
-set median [lindex [lsort -real $ns_per_byte] [expr {[llength $ns_per_byte] / 2}]]
+set median [median $ns_per_byte]
 puts ""
 puts [format "scaling: %.1f ns per byte (r^2 %.4f), %.2f us per item (r^2 %.4f), fitted over all\
               pages" [expr {1e9 * $per_byte}] $r2_bytes [expr {1e6 * $per_item}] $r2_items]

@@ -10,6 +10,7 @@
 # script (which draws about: before the event loop), then a script that draws and exits.
 lassign $argv pelaro_test runs
 set here [file dirname [file normalize [info script]]]
+source [file join $here benchlib.tcl]
 set drawn [file join [pwd] startup-drawn-[pid].tcl]
 set bare [file join [pwd] startup-bare-[pid].tcl]
 set f [open $drawn w]
@@ -25,11 +26,6 @@ proc timed {args} {
     set t [clock microseconds]
     set drawn [exec {*}$args]
     return [expr {($drawn - $t) / 1e3}]
-}
-
-proc median {list} {
-    set sorted [lsort -real $list]
-    return [lindex $sorted [expr {[llength $sorted] / 2}]]
 }
 
 # The about: page's items, as the same-window peer draws them.
