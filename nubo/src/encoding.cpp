@@ -547,6 +547,23 @@ const char* encoding_for_label(std::string_view label)
     return enc ? enc->name : nullptr;
 }
 
+const char* bom_encoding(const unsigned char* s, size_t n, size_t* mark_length)
+{
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+        *mark_length = 3;
+        return "UTF-8";
+    }
+    if (n >= 2 && s[0] == 0xFE && s[1] == 0xFF) {
+        *mark_length = 2;
+        return "UTF-16BE";
+    }
+    if (n >= 2 && s[0] == 0xFF && s[1] == 0xFE) {
+        *mark_length = 2;
+        return "UTF-16LE";
+    }
+    return nullptr;
+}
+
 size_t utf8_valid_prefix(const unsigned char* s, size_t n)
 {
     size_t i = 0;
@@ -584,18 +601,11 @@ extern "C" char* Nubo_Decode(const char* bytes, size_t length, const char* encod
     const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes);
     if (!in)
         length = 0;
-    if (length >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF) {
-        enc = find_encoding("UTF-8");
-        in += 3;
-        length -= 3;
-    } else if (length >= 2 && in[0] == 0xFE && in[1] == 0xFF) {
-        enc = find_encoding("UTF-16BE");
-        in += 2;
-        length -= 2;
-    } else if (length >= 2 && in[0] == 0xFF && in[1] == 0xFE) {
-        enc = find_encoding("UTF-16LE");
-        in += 2;
-        length -= 2;
+    size_t mark = 0;
+    if (const char* name = bom_encoding(in, length, &mark)) {
+        enc = find_encoding(name);
+        in += mark;
+        length -= mark;
     }
     Output out;
     bool ok = false;

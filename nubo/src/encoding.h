@@ -13,6 +13,10 @@ namespace nubo {
 /// static string, or nullptr when the label names none.
 const char* encoding_for_label(std::string_view label);
 
+/// The encoding that a byte order mark at the start of `bytes` names ("UTF-8", "UTF-16BE" or
+/// "UTF-16LE"), with the mark's length in *mark_length; nullptr when there is no mark.
+const char* bom_encoding(const unsigned char* bytes, size_t length, size_t* mark_length);
+
 /// How many bytes from the start of `bytes` are well-formed UTF-8 (all `length` when all are).
 size_t utf8_valid_prefix(const unsigned char* bytes, size_t length);
 

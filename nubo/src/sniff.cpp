@@ -375,12 +375,9 @@ extern "C" const char* Nubo_Sniff_Encoding(const char* bytes, size_t length,
     const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
     if (!s)
         length = 0;
-    if (length >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
-        return "UTF-8";
-    if (length >= 2 && s[0] == 0xFE && s[1] == 0xFF)
-        return "UTF-16BE";
-    if (length >= 2 && s[0] == 0xFF && s[1] == 0xFE)
-        return "UTF-16LE";
+    size_t mark;
+    if (const char* name = nubo::bom_encoding(s, length, &mark))
+        return name;
     if (transport) {
         if (const char* name = nubo::encoding_for_label(transport))
             return name;
