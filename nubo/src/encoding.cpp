@@ -123,8 +123,6 @@ const EncodingInfo kEncodings[] = {
 };
 constexpr size_t kEncodingCount = sizeof kEncodings / sizeof kEncodings[0];
 
-const char kReplacement[] = "\xEF\xBF\xBD";     // U+FFFD REPLACEMENT CHARACTER
-
 bool is_ascii_space(char c)         // the Encoding Standard's ASCII whitespace
 {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -186,6 +184,7 @@ public:
         size_ += n;
         return true;
     }
+    bool append(std::string_view s) { return append(s.data(), s.size()); }
     char* tail() { return data_.get() + size_; }
     size_t room() const { return cap_ - size_ - 1; }     // the NUL's byte stays free
     void grew_to(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
@@ -272,7 +271,7 @@ bool decode_utf8(const unsigned char* in, size_t n, Output* out)
             return true;
         bool ok;
         i += utf8_sequence(in + i, n - i, &ok);
-        if (!out->append(kReplacement, 3))
+        if (!out->append(kReplacementCharacter))
             return false;
         valid = utf8_valid_prefix(in + i, n - i);
     }
@@ -522,7 +521,7 @@ bool decode_iconv(const EncodingInfo& enc, const unsigned char* in, size_t n, Ou
         if (enc.family != Family::Iso2022Jp && !convert(cd, nullptr, nullptr, out))
             return false;
         const unsigned char* at = reinterpret_cast<const unsigned char*>(src);
-        const char* instead = kReplacement;
+        std::string_view instead = kReplacementCharacter;
         size_t skip = left;                     // the input ends inside a sequence
         if (error == EILSEQ || !(enc.kind == Kind::Utf16 || cut_off(enc.family, at, left))) {
             skip = enc.kind == Kind::Utf16 ? 2 : invalid_length(enc.family, at, left);
@@ -533,7 +532,7 @@ bool decode_iconv(const EncodingInfo& enc, const unsigned char* in, size_t n, Ou
         }
         src += skip;
         left -= skip;
-        if (!out->append(instead, std::strlen(instead)))
+        if (!out->append(instead))
             return false;
     }
     return convert(cd, nullptr, nullptr, out);  // whatever the converter still holds
@@ -622,7 +621,7 @@ extern "C" char* Nubo_Decode(const char* bytes, size_t length, const char* encod
         ok = decode_iconv(*enc, in, length, &out);
         break;
     case Kind::Replacement:
-        ok = length == 0 || out.append(kReplacement, 3);
+        ok = length == 0 || out.append(kReplacementCharacter);
         break;
     }
     return ok ? out.release(out_length) : nullptr;

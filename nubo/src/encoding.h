@@ -1,5 +1,5 @@
-// nubo/src/encoding.h: the Encoding Standard's labels and the UTF-8 check, shared by the decoder
-// (encoding.cpp) and the sniffer (sniff.cpp).
+// nubo/src/encoding.h: the Encoding Standard's labels, the byte order mark and the UTF-8 check,
+// shared by the decoder (encoding.cpp) and the sniffer (sniff.cpp).
 #ifndef NUBO_ENCODING_H
 #define NUBO_ENCODING_H
 
@@ -7,6 +7,10 @@
 #include <string_view>
 
 namespace nubo {
+
+// U+FFFD REPLACEMENT CHARACTER, as UTF-8: what an invalid sequence decodes to, and what the
+// tokenizer puts for a U+0000 and every other character that cannot stand.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 /// The canonical name of the encoding that `label` names, as the Encoding Standard's "get an
 /// encoding" finds it (ASCII whitespace around the label ignored, letters in any case): a

@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "encoding.h"
+
 namespace nubo {
 
 namespace scan {
@@ -19,10 +21,6 @@ struct Stops;
 template <char... set>
 struct Bytes;
 }  // namespace scan
-
-// U+FFFD REPLACEMENT CHARACTER, as UTF-8: what a U+0000 becomes, and every other character that
-// cannot stand.
-inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 // The tokenization states of the HTML Living Standard, under its names.
 enum class State : uint8_t {
