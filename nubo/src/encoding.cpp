@@ -5,6 +5,7 @@
 
 #include "nubo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -123,16 +124,6 @@ const EncodingInfo kEncodings[] = {
 };
 constexpr size_t kEncodingCount = sizeof kEncodings / sizeof kEncodings[0];
 
-bool is_ascii_space(char c)         // the Encoding Standard's ASCII whitespace
-{
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
-}
-
 const EncodingInfo* find_encoding(std::string_view label)
 {
     while (!label.empty() && is_ascii_space(label.front()))
@@ -142,17 +133,12 @@ const EncodingInfo* find_encoding(std::string_view label)
     if (label.empty())
         return nullptr;
     for (const EncodingInfo& enc : kEncodings) {
-        for (const char* p = enc.labels; *p;) {
-            const char* end = std::strchr(p, ' ');
-            size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-            if (n == label.size()) {
-                size_t i = 0;
-                while (i < n && ascii_lower(label[i]) == p[i])
-                    ++i;
-                if (i == n)
-                    return &enc;
-            }
-            p += end ? n + 1 : n;
+        std::string_view labels = enc.labels;
+        for (size_t start = 0; start < labels.size();) {
+            size_t end = std::min(labels.find(' ', start), labels.size());
+            if (equal_ignoring_ascii_case(label, labels.substr(start, end - start)))
+                return &enc;
+            start = end + 1;
         }
     }
     return nullptr;
@@ -539,6 +525,16 @@ bool decode_iconv(const EncodingInfo& enc, const unsigned char* in, size_t n, Ou
 }
 
 }  // namespace
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    return true;
+}
 
 const char* encoding_for_label(std::string_view label)
 {

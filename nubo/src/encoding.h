@@ -1,5 +1,5 @@
-// nubo/src/encoding.h: the Encoding Standard's labels, the byte order mark and the UTF-8 check,
-// shared by the decoder (encoding.cpp) and the sniffer (sniff.cpp).
+// nubo/src/encoding.h: the Encoding Standard's labels, the byte order mark, the UTF-8 check and
+// the ASCII byte tests, shared by the decoder (encoding.cpp) and the sniffer (sniff.cpp).
 #ifndef NUBO_ENCODING_H
 #define NUBO_ENCODING_H
 
@@ -11,6 +11,21 @@ namespace nubo {
 // U+FFFD REPLACEMENT CHARACTER, as UTF-8: what an invalid sequence decodes to, and what the
 // tokenizer puts for a U+0000 and every other character that cannot stand.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+/// ASCII whitespace: tab, LF, FF, CR and space.
+inline bool is_ascii_space(unsigned char c)
+{
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+/// `c` with ASCII upper alpha lowered.
+inline char ascii_lower(unsigned char c)
+{
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+}
+
+/// Whether `a` and `b` are the same once ASCII upper alpha is lowered in both.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 /// The canonical name of the encoding that `label` names, as the Encoding Standard's "get an
 /// encoding" finds it (ASCII whitespace around the label ignored, letters in any case): a

@@ -14,36 +14,20 @@ namespace {
 
 constexpr size_t kPrescanLength = 1024;
 
-bool is_space(unsigned char c)      // the prescan's whitespace bytes
-{
-    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
-}
+using nubo::ascii_lower;
+using nubo::equal_ignoring_ascii_case;
+using nubo::is_ascii_space;
 
 bool is_alpha(unsigned char c)
 {
     return static_cast<unsigned>((c | 0x20) - 'a') < 26;
 }
 
-char lower(unsigned char c)
-{
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 bool starts_with_ignoring_case(const unsigned char* s, size_t n, std::string_view word)
 {
     return n >= word.size() &&
-           equal_ignoring_case(std::string_view(reinterpret_cast<const char*>(s), word.size()),
-                               word);
+           equal_ignoring_ascii_case(
+               std::string_view(reinterpret_cast<const char*>(s), word.size()), word);
 }
 
 // A <meta> never switches to UTF-16 (its bytes were read as ASCII), and x-user-defined names
@@ -66,7 +50,7 @@ const char* encoding_from_content(std::string_view s)
     for (;;) {
         size_t at = std::string::npos;
         for (size_t i = pos; i + 7 <= s.size(); ++i) {
-            if (equal_ignoring_case(s.substr(i, 7), "charset")) {
+            if (equal_ignoring_ascii_case(s.substr(i, 7), "charset")) {
                 at = i;
                 break;
             }
@@ -74,14 +58,14 @@ const char* encoding_from_content(std::string_view s)
         if (at == std::string::npos)
             return nullptr;
         pos = at + 7;
-        while (pos < s.size() && is_space(s[pos]))
+        while (pos < s.size() && is_ascii_space(s[pos]))
             ++pos;
         if (pos < s.size() && s[pos] == '=')
             break;
         // not "charset=": look again from the byte that was not "="
     }
     ++pos;
-    while (pos < s.size() && is_space(s[pos]))
+    while (pos < s.size() && is_ascii_space(s[pos]))
         ++pos;
     if (pos == s.size())
         return nullptr;
@@ -93,7 +77,7 @@ const char* encoding_from_content(std::string_view s)
         return nubo::encoding_for_label(s.substr(pos + 1, close - pos - 1));
     }
     size_t end = pos;
-    while (end < s.size() && !is_space(s[end]) && s[end] != ';')
+    while (end < s.size() && !is_ascii_space(s[end]) && s[end] != ';')
         ++end;
     return nubo::encoding_for_label(s.substr(pos, end - pos));
 }
@@ -141,7 +125,7 @@ const char* Prescan::run()
                 break;
             pos_ = static_cast<size_t>(static_cast<const unsigned char*>(end) - s_) + 2;
         } else if (at(pos_, "<meta") && pos_ + 5 < n_ &&
-                   (is_space(s_[pos_ + 5]) || s_[pos_ + 5] == '/')) {
+                   (is_ascii_space(s_[pos_ + 5]) || s_[pos_ + 5] == '/')) {
             pos_ += 5;
             const char* found = nullptr;
             if (read_meta(&found) == Got::OutOfBytes)
@@ -151,7 +135,7 @@ const char* Prescan::run()
         } else if (s_[pos_] == '<' && (is_alpha(next) || (next == '/' && pos_ + 2 < n_ &&
                                                            is_alpha(s_[pos_ + 2])))) {
             // another tag: its name, then its attributes, up to its ">"
-            while (pos_ < n_ && !is_space(s_[pos_]) && s_[pos_] != '>')
+            while (pos_ < n_ && !is_ascii_space(s_[pos_]) && s_[pos_] != '>')
                 ++pos_;
             if (pos_ == n_)
                 break;
@@ -215,7 +199,7 @@ Got Prescan::get_attribute()
 {
     name_.clear();
     value_.clear();
-    while (pos_ < n_ && (is_space(s_[pos_]) || s_[pos_] == '/'))
+    while (pos_ < n_ && (is_ascii_space(s_[pos_]) || s_[pos_] == '/'))
         ++pos_;
     if (pos_ == n_)
         return Got::OutOfBytes;
@@ -229,13 +213,13 @@ Got Prescan::get_attribute()
             ++pos_;
             return get_value();
         }
-        if (is_space(c))
+        if (is_ascii_space(c))
             break;
         if (c == '/' || c == '>')
             return Got::Attribute;
-        name_.push_back(lower(c));
+        name_.push_back(ascii_lower(c));
     }
-    while (pos_ < n_ && is_space(s_[pos_]))
+    while (pos_ < n_ && is_ascii_space(s_[pos_]))
         ++pos_;
     if (pos_ == n_)
         return Got::OutOfBytes;
@@ -247,7 +231,7 @@ Got Prescan::get_attribute()
 
 Got Prescan::get_value()
 {
-    while (pos_ < n_ && is_space(s_[pos_]))
+    while (pos_ < n_ && is_ascii_space(s_[pos_]))
         ++pos_;
     if (pos_ == n_)
         return Got::OutOfBytes;
@@ -258,16 +242,16 @@ Got Prescan::get_value()
                 ++pos_;
                 return Got::Attribute;
             }
-            value_.push_back(lower(s_[pos_]));
+            value_.push_back(ascii_lower(s_[pos_]));
         }
         return Got::OutOfBytes;
     }
     if (quote == '>')
         return Got::Attribute;
     for (; pos_ < n_; ++pos_) {
-        if (is_space(s_[pos_]) || s_[pos_] == '>')
+        if (is_ascii_space(s_[pos_]) || s_[pos_] == '>')
             return Got::Attribute;
-        value_.push_back(lower(s_[pos_]));
+        value_.push_back(ascii_lower(s_[pos_]));
     }
     return Got::OutOfBytes;
 }
@@ -334,7 +318,8 @@ public:
         }
         if (charset)
             found = meta_encoding(nubo::encoding_for_label(*charset));
-        if (!found && http_equiv && content && equal_ignoring_case(*http_equiv, "content-type"))
+        if (!found && http_equiv && content &&
+            equal_ignoring_ascii_case(*http_equiv, "content-type"))
             found = meta_encoding(encoding_from_content(*content));
     }
 
