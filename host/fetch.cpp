@@ -374,11 +374,8 @@ int tcl_set_internal(ClientData, Tcl_Interp* interp, int argc, const char* argv[
         datacap = std::max<size_t>(n, 1);
         Tcl_DStringFree(&utf8);
     } else if (strcasecmp(argv[1], "type") == 0) {
-        size_t n = std::strlen(argv[2]);
         std::free(type);
-        type = static_cast<char*>(std::malloc(n + 1));
-        if (type)
-            std::memcpy(type, argv[2], n + 1);
+        type = __Nubo_Strdup(argv[2]);  // the script's text is in Tcl's form already
     } else {
         return fail(interp, "argument error");
     }
