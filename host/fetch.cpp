@@ -233,9 +233,7 @@ void redirect_handler(NuboClient* client)
     // The port too, so that the address bar and the links resolved against it keep it.
     std::string port = client->port ? std::to_string(client->port) : "";
     Tcl_SetVar2(interp, "port", nullptr, port.c_str(), TCL_GLOBAL_ONLY);
-    int code = Tcl_Eval(interp, "change_url");
-    if (code == TCL_ERROR)
-        std::fprintf(stderr, "Tcl error: %s\n", Tcl_GetStringResult(interp));
+    report_script_error(interp, Tcl_Eval(interp, "change_url"));
 }
 
 void register_handlers(NuboClient* client)
