@@ -1,6 +1,7 @@
 # tests/ui/uilib.tcl: helpers of the interface tests, on top of the host's testlib: loading a
-# page the way the address bar does, reading back what the canvas holds, font sizes, and
-# capturing what the script writes on standard output.
+# page the way the address bar does, reading back what the canvas holds, font sizes,
+# capturing what the script writes on standard output, and finding a browser started on the
+# display.
 source [file join $env(PELARO_UI_TESTS) .. host testlib.tcl]
 
 # -match list: the results are equal as lists, so that a long expected list may span lines.
@@ -119,6 +120,44 @@ proc logo_dir {name} {
     file mkdir $dir
     file copy [file join $::env(PELARO_UI_TESTS) .. .. ui pelaro.gif] $dir
     return $dir
+}
+
+# The browser that a test started, found among the display's Tk applications by its process:
+# the application whose `pid` is a process running `exe` that descends from `root` (the pid of
+# the pipeline the test opened). Other applications on the display (run-demo's display probe,
+# the test's own interpreter) are passed over, and one that dies while asked is skipped.
+proc parent_of {pid} {
+    set stat [read_file /proc/$pid/stat]
+    # the fourth field, after the command name in parentheses (which may hold blanks)
+    return [lindex [string range $stat [string last ) $stat]+2 end] 1]
+}
+proc descends_from {pid root} {
+    for {set i 0} {$i < 64 && $pid > 1} {incr i} {
+        if {$pid == $root} {
+            return 1
+        }
+        if {[catch {parent_of $pid} pid]} {
+            return 0
+        }
+    }
+    return 0
+}
+proc wait_for_app {root exe seconds} {
+    set exe [file normalize $exe]
+    set end [expr {[clock milliseconds] + 1000 * $seconds}]
+    while {[clock milliseconds] < $end} {
+        foreach app [winfo interps] {
+            if {[catch {send $app pid} pid] || ![string is integer -strict $pid]} {
+                continue
+            }
+            if {![catch {file readlink /proc/$pid/exe} path] && $path eq $exe
+                && [descends_from $pid $root]} {
+                return $app
+            }
+        }
+        after 50
+    }
+    error "no Tk application of $exe started by $root on the display"
 }
 
 # Every text that passes through the catalog, read where the interface shows it, as a dict from
