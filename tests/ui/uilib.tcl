@@ -1,7 +1,7 @@
 # tests/ui/uilib.tcl: helpers of the interface tests, on top of the host's testlib: loading a
 # page the way the address bar does, reading back what the canvas holds, font sizes,
-# capturing what the script writes on standard output, and finding a browser started on the
-# display.
+# capturing what the script writes on standard output, the Open dialog run from a script,
+# and finding a browser started on the display.
 source [file join $env(PELARO_UI_TESTS) .. host testlib.tcl]
 
 # -match list: the results are equal as lists, so that a long expected list may span lines.
@@ -111,6 +111,22 @@ proc click {x y} {
 }
 proc motion {x y} {
     event generate .frame.browser <Motion> -x $x -y $y
+}
+
+# Opens the Open dialog through its menu entry and runs `script` once the dialog is up; returns
+# when the dialog's command has returned. A guard ends a dialog that the script left waiting.
+proc with_open_dialog {script} {
+    after idle [list after 0 $script]
+    set guard [after 5000 {set ::guard_fired 1; set ::flag 2}]
+    set ::guard_fired 0
+    try {
+        .m.m1 invoke [.m.m1 index Open]
+    } finally {
+        after cancel $guard
+    }
+    if {$::guard_fired} {
+        error "the Open dialog was still waiting"
+    }
 }
 
 # The copy of the logo that a child process needs in its own working directory.
