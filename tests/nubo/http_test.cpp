@@ -566,8 +566,9 @@ TEST_F(HttpFailureTest, ABreakAfterTheStatusLineIsAFailure)
     nubo::set_limits({2000, 400, nubo::kMaxRedirects, 5000});
     const std::string bad_chunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                   "4\r\npart\r\nzz\r\nrest\r\n0\r\n\r\n";
+    const std::string reset_body = "part" + std::string(100000, 'x');
     server_.add_route(Route("/cut").body("0123456789").close_after(4));
-    server_.add_route(Route("/reset").body("part" + std::string(100000, 'x')).reset(4));
+    server_.add_route(Route("/reset").body(reset_body).reset(4));
     server_.add_route(Route("/short").header("Content-Length", "1000").body("part").close());
     server_.add_route(Route("/badchunk").raw(bad_chunk));
     server_.add_route(Route("/badgzip").header("Content-Encoding", "gzip").body("part, no gzip"));
@@ -592,8 +593,8 @@ TEST_F(HttpFailureTest, ABreakAfterTheStatusLineIsAFailure)
         EXPECT_NE(get(c, row.path), 0) << row.path;
         ASSERT_FALSE(rec_.events.empty()) << row.path;
         EXPECT_EQ(rec_.events.front(), "status 200") << row.path;
-        std::string sent = "part" + std::string(100000, 'x');
-        EXPECT_EQ(rec_.body, row.body ? row.body : sent.substr(0, rec_.body.size())) << row.path;
+        EXPECT_EQ(rec_.body, row.body ? row.body : reset_body.substr(0, rec_.body.size()))
+            << row.path;
     }
 }
 
