@@ -381,6 +381,12 @@ bool gzip_compress(const std::string& in, std::string* out)
     return rc == Z_STREAM_END;
 }
 
+// The length of a body made as it is sent (Route::random, Route::generate); -1 for none.
+int64_t streamed_length(const Route& r)
+{
+    return r.random_bytes >= 0 ? r.random_bytes : r.generate_bytes;
+}
+
 bool has_header(const Route& r, const char* name)
 {
     for (const auto& h : r.headers)
@@ -464,8 +470,7 @@ std::string response_head(const RecordedRequest& req, const Route& r, int64_t to
         head += "Content-Length: " + std::to_string(total) + "\r\n";
     if (r.transfer_mode == Transfer::Chunked && !has_header(r, "Transfer-Encoding"))
         head += "Transfer-Encoding: chunked\r\n";
-    bool gzipped = (r.gzip_body && r.generate_bytes < 0 && r.random_bytes < 0) ||
-                   r.bomb_bytes >= 0;
+    bool gzipped = (r.gzip_body && streamed_length(r) < 0) || r.bomb_bytes >= 0;
     if (gzipped && !has_header(r, "Content-Encoding"))
         head += "Content-Encoding: gzip\r\n";
     if (!keep && !has_header(r, "Connection"))
@@ -560,7 +565,7 @@ bool Connection::send_body(const Route& r, const std::vector<std::string>& piece
                 return false;
         return true;
     });
-    int64_t streamed = r.random_bytes >= 0 ? r.random_bytes : r.generate_bytes;
+    int64_t streamed = streamed_length(r);
     if (r.bomb_bytes >= 0) {
         if (!send_gzip_bomb(sh_, r, out))
             return false;
@@ -618,7 +623,7 @@ bool Connection::respond_route(const RecordedRequest& req, const Route& r, bool 
         return false;
     }
     std::vector<std::string> pieces;
-    int64_t total = r.random_bytes >= 0 ? r.random_bytes : r.generate_bytes;
+    int64_t total = streamed_length(r);
     if (total < 0) {
         pieces = body_pieces(r);
         total = 0;
