@@ -40,11 +40,26 @@ std::string hex(const std::string& s)
 
 const char kFFFD[] = "\xEF\xBF\xBD";
 
+// A row of the decoding tables: bytes in an encoding and the UTF-8 they decode to.
+struct DecodeCase {
+    const char* encoding;
+    std::string bytes;
+    std::string want;
+};
+
+template <size_t N>
+void expect_decodes(const DecodeCase (&cases)[N])
+{
+    for (const auto& c : cases)
+        EXPECT_EQ(hex(decode(c.bytes, c.encoding)), hex(c.want))
+            << c.encoding << " " << hex(c.bytes);
+}
+
 }  // namespace
 
 TEST(Decode, RealTextInEachEncoding)
 {
-    const struct { const char* encoding; std::string bytes; std::string want; } cases[] = {
+    const DecodeCase cases[] = {
         {"utf-8", "h\xC3\xA9llo \xF0\x9F\x98\x80", "h\xC3\xA9llo \xF0\x9F\x98\x80"},
         {"windows-1250", "\x8A\xE8", "\xC5\xA0\xC4\x8D"},
         {"windows-1251", "\xCF\xF0\xE8", "\xD0\x9F\xD1\x80\xD0\xB8"},
@@ -82,15 +97,13 @@ TEST(Decode, RealTextInEachEncoding)
         {" Latin1 ", "\xE9", "\xC3\xA9"},                  // labels: spaces and case
         {"utf-8", "a\0b"s, "a\0b"s},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(hex(decode(c.bytes, c.encoding)), hex(c.want))
-            << c.encoding << " " << hex(c.bytes);
+    expect_decodes(cases);
 }
 
 TEST(Decode, InvalidAndCutOffSequences)
 {
     const std::string r = kFFFD;
-    const struct { const char* encoding; std::string bytes; std::string want; } cases[] = {
+    const DecodeCase cases[] = {
         // UTF-8: one U+FFFD per maximal subpart
         {"utf-8", "\x80", r},
         {"utf-8", "a\xC0\xAF" "b", "a" + r + r + "b"},               // overlong
@@ -123,14 +136,12 @@ TEST(Decode, InvalidAndCutOffSequences)
         {"utf-16be", "\xDC\x00\0A"s, r + "A"},                       // lone trail surrogate
         {"utf-16le", "\x3D\xD8"s, r},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(hex(decode(c.bytes, c.encoding)), hex(c.want))
-            << c.encoding << " " << hex(c.bytes);
+    expect_decodes(cases);
 }
 
 TEST(Decode, ByteOrderMarks)
 {
-    const struct { const char* encoding; std::string bytes; std::string want; } cases[] = {
+    const DecodeCase cases[] = {
         {"utf-8", "\xEF\xBB\xBFx", "x"},
         {"windows-1252", "\xEF\xBB\xBFx", "x"},                 // the mark names the encoding
         {"utf-8", "\xFF\xFEx\0"s, "x"},
@@ -139,9 +150,7 @@ TEST(Decode, ByteOrderMarks)
         {"utf-8", "\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF"},  // only the first is a mark
         {"utf-8", "\xEF\xBB", kFFFD},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(hex(decode(c.bytes, c.encoding)), hex(c.want))
-            << c.encoding << " " << hex(c.bytes);
+    expect_decodes(cases);
 }
 
 TEST(Decode, EveryEncodingTakesEveryByte)
