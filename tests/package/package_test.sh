@@ -11,13 +11,9 @@ if ! command -v dh >/dev/null || ! command -v dpkg-buildpackage >/dev/null; then
     exit 77
 fi
 rm -rf "$work" && mkdir -p "$work"
-passed=0; failed=0
-check() {   # check WHAT COMMAND...
-    local what=$1; shift
-    if "$@" >"$work/log" 2>&1; then passed=$((passed + 1)); else
-        failed=$((failed + 1)); echo "FAIL: $what"; sed 's/^/    /' "$work/log"; fi
-}
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
+check_log=$work/log
+. "$src/tests/support/check.sh"
+finish() { summary; exit; }
 
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 check "make deb" make -C "$src" --no-print-directory deb DEB_DIR="$work/deb" JOBS="$jobs"

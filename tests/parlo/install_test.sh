@@ -6,12 +6,8 @@ set -u
 build=$1; src=$2; catalogs=$3
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/parlo-install-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
-passed=0; failed=0
-check() {   # check WHAT COMMAND...
-    local what=$1; shift
-    if "$@" >"$prefix/log" 2>&1; then passed=$((passed + 1)); else
-        failed=$((failed + 1)); echo "FAIL: $what"; sed 's/^/    /' "$prefix/log"; fi
-}
+check_log=$prefix/log
+. "$src/tests/support/check.sh"
 check "cmake --install of the parlo component" \
     cmake --install "$build" --prefix "$prefix/usr" --component parlo
 for f in include/parlo.h include/i18nutil.h bin/parlo-mkcat; do
@@ -31,5 +27,4 @@ check "it runs on the installed library" \
     env LD_LIBRARY_PATH="$libdir" "$prefix/client" "$catalogs"
 check "the installed parlo-mkcat compiles a catalog" \
     "$prefix/usr/bin/parlo-mkcat" "$src/tests/parlo/data/c_client.po" "$prefix/c.18c"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary
