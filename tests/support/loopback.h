@@ -1,7 +1,7 @@
-// tests/nubo/loopback.h: sockets on 127.0.0.1 for the HTTP tests' own small servers, each on a
-// port that bind picks, so that runs side by side never meet.
-#ifndef TESTS_NUBO_LOOPBACK_H
-#define TESTS_NUBO_LOOPBACK_H
+// tests/support/loopback.h: sockets on 127.0.0.1 for the tests' own small servers and clients,
+// each server on a port that bind picks, so that runs side by side never meet.
+#ifndef TESTS_SUPPORT_LOOPBACK_H
+#define TESTS_SUPPORT_LOOPBACK_H
 
 #include <arpa/inet.h>
 #include <cstdint>
