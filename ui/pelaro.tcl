@@ -143,7 +143,7 @@ set page_edge [expr {1 << 30}]
 # kept. Each is held by a hidden item of the canvas, so that Tk keeps it open: measuring a font
 # that nothing uses makes Tk open it again on every call. Hidden items have no bounding box, so
 # they change neither the scroll region nor the clicks. The font's linespace is kept in
-# line_height: one value, which every line break and link entry in that font shares.
+# line_height: one value, which every link entry in that font shares.
 proc times {size} {
     global times_fonts line_height
     if {![info exists times_fonts($size)]} {
@@ -155,27 +155,30 @@ proc times {size} {
     return $times_fonts($size)
 }
 
-# Moves the pen held in the caller's variables to the start of the next line, of a font made by
-# times. A line that would start too near the bottom edge of the page for its own items and the
-# closing line ends the page.
+# Moves the pen held in the caller's variables to the start of the next line. A line that
+# would start too near the bottom edge of the page (page_edge) for its own items and the
+# closing line ends the page; the edge is written out here, as the name of a global costs a
+# lookup at every call and a page breaks its lines hundreds of thousands of times.
 proc newline {xvar yvar fontvar} {
     upvar 1 $xvar x $yvar y $fontvar font
-    global line_height page_edge
     set x 0
-    if {[incr y $line_height($font)] > $page_edge - 128} {
+    if {[incr y [font metrics $font -linespace]] > (1 << 30) - 128} {
         page_cut
     }
 }
 
-# Draws one run of text, `width` pixels wide, with its top left corner at x y; the caller moves
-# the pen on. A run inside a link is blue, underlined on the bottom edge of its line box, and
-# recorded in the link map with that box. last_item is the id of the last item drawn.
-proc draw_run {x y font text link width} {
-    global last_item
+# Draws one run of text with its top left corner at x y and returns its width, by which the
+# caller moves the pen on; a caller that has measured the run gives its width. A run inside a
+# link is blue, underlined on the bottom edge of its line box, and recorded in the link map with
+# that box. Pen and font come as arguments and only link runs touch the globals: a page's runs
+# are counted in hundreds of thousands.
+proc draw_run {x y font text link {width ""}} {
+    if {$width eq ""} {
+        set width [font measure $font $text]
+    }
     if {$link eq ""} {
-        set last_item [.frame.browser create text $x $y -text $text -anchor nw -font $font \
-                           -tags rendered]
-        return
+        .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered
+        return $width
     }
     global linkx linky linkw linkh links line_height
     .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered \
@@ -187,8 +190,9 @@ proc draw_run {x y font text link width} {
     lappend linkh $height
     lappend links $link
     set bottom [expr {$y + $height}]
-    set last_item [.frame.browser create line $x $bottom [expr {$x + $width}] $bottom \
-                       -fill blue -tags rendered]
+    .frame.browser create line $x $bottom [expr {$x + $width}] $bottom -fill blue \
+        -tags rendered
+    return $width
 }
 
 # The index of the last character to keep so that a text cut after it keeps whole characters:
@@ -228,7 +232,8 @@ proc fit_prefix {text room font} {
 # the render's deadline does. The run is measured 4096 characters at a time: a width of so few
 # characters never passes what font measure's int holds, and the clock is read between pieces,
 # so that even a run of characters slow to measure stops in time. Drawing the measured part
-# takes about as long again as measuring it, so measuring stops half way to the deadline.
+# takes up to twice as long as measuring it (the canvas lays the text out again), so measuring
+# stops a third of the way from its start to the deadline.
 proc fit_run {text x font deadline} {
     global page_edge
     set length [string length $text]
@@ -248,7 +253,7 @@ proc fit_run {text x font deadline} {
         set count [expr {$end + 1}]
         if {$count < $length} {
             set now [clock milliseconds]
-            if {2 * $now - $began >= $deadline} {
+            if {$now + 2 * ($now - $began) >= $deadline} {
                 return [list $count $width time]
             }
         }
@@ -268,40 +273,54 @@ proc page_cut {} {
 }
 
 # The careful way of drawing a run, for what the text script's quick way leaves to it: a run
-# once room has run out (every 4096 characters or fewer), a run that would cross the page's
-# right edge, and the image labels. It checks the page's bounds (the deadline, the budget),
-# grants the next room, and draws what fits of the run. Runs in html_render's frame.
+# once room has run out, and the image labels. It checks the page's bounds (the deadline, the
+# budget), grants the next room, and draws what fits of the run. Runs in html_render's frame.
+#
+# Room is what the runs may weigh till the next check: a character, and one more for the run.
+# It is at most 4096, so that even characters slow to measure take under a second till then,
+# and no run the quick way draws is long enough for its width to pass what font measure's int
+# holds; and so few runs that even as links, two items each, they keep to the budget. The quick
+# way draws no run across the right edge: no character is wider than 32767 pixels (Xft keeps
+# an advance in 16 bits), so 4096 characters move the pen less than 2^27 pixels, and nearer the
+# edge than twice that, room is 0 and every run comes here.
 proc bounded_run {text} {
-    upvar 1 room room link link started started item_base item_base
-    global renx reny current_font page_edge item_budget last_item load_limit_ms
+    upvar 1 room room link link started started item_base item_base checks checks
+    global renx reny current_font page_edge item_budget load_limit_ms
     # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last runs
     # between two checks and the refresh after the drawing.
     set deadline [expr {$started + $load_limit_ms - $load_limit_ms / 60}]
-    set items [expr {$last_item - $item_base}]
+    # The number of items drawn: the canvas numbers its items in the order they are made, here
+    # from the one that html_render made and deleted at the start, counting one made and
+    # deleted at each check.
+    set id [.frame.browser create line 0 0 0 0]
+    .frame.browser delete $id
+    set items [expr {$id - $item_base - [incr checks]}]
     set cost [expr {$link eq "" ? 1 : 2}]
     if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget} {
         page_cut
         return
     }
-    # Till the next check at most 4096 characters, and so few runs that even as links, two
-    # items each, they keep to the budget: each run takes its length and one more from room.
-    set room [expr {min(4096, ($item_budget - $items - $cost) / 2)}]
-    if {$renx > $page_edge} {
-        return          ;# the line was cut at the edge: the rest of it is not drawn
+    if {$renx <= $page_edge - (1 << 28) && [string length $text] <= 4096} {
+        incr renx [draw_run $renx $reny $current_font $text $link]
+    } elseif {$renx <= $page_edge} {
+        # Else the line was cut at the edge, and the rest of it is not drawn.
+        lassign [fit_run $text $renx $current_font $deadline] count width why
+        if {$why ne ""} {
+            set text [string range $text 0 $count-1]
+        }
+        if {$why eq "" || $count > 0} {
+            draw_run $renx $reny $current_font $text $link $width
+        }
+        incr renx $width
+        if {$why eq "edge"} {
+            set renx [expr {$page_edge + 1}]
+        } elseif {$why eq "time"} {
+            page_cut
+            return
+        }
     }
-    lassign [fit_run $text $renx $current_font $deadline] count width why
-    if {$why ne ""} {
-        set text [string range $text 0 $count-1]
-    }
-    if {$why eq "" || $count > 0} {
-        draw_run $renx $reny $current_font $text $link $width
-    }
-    incr renx $width
-    if {$why eq "edge"} {
-        set renx [expr {$page_edge + 1}]
-    } elseif {$why eq "time"} {
-        page_cut
-    }
+    set room [expr {$renx > $page_edge - (1 << 28) ? 0
+                    : min(4096, ($item_budget - $items - $cost) / 2)}]
 }
 
 # Sets the main window's title, cut to 4096 characters with "…" in place of the rest: X and
@@ -325,11 +344,10 @@ proc cut_text {text} {
 
 # Draws the page in the host's response buffer, one tag or text run at a time, line by line
 # and without wrapping. The two scripts run in this procedure's frame, so they share its
-# title, wintitle and link, and the bounds' state: when the load started, the id from which the
-# page's items are counted, and room, what the text may weigh before the next check
-# (bounded_run). The load started at load_started, which move_to_url sets for it, else now.
+# title, wintitle and link, and the bounds' state: when the load started (load_started, which
+# move_to_url sets for it, else now), and what bounded_run keeps between its checks.
 proc html_render {} {
-    global renx reny current_font page_edge last_item load_started
+    global renx reny current_font load_started
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
     unset -nocomplain tagname tagattr data
@@ -339,11 +357,11 @@ proc html_render {} {
     } else {
         set started [clock milliseconds]
     }
-    # The canvas numbers its items in the order they are made: the page's are counted from the
-    # number of one made and deleted now.
+    # The bounds' state (bounded_run): the id from which the page's items are counted, the
+    # checks so far, and room; the first run checks at once.
     set item_base [.frame.browser create line 0 0 0 0]
     .frame.browser delete $item_base
-    set last_item $item_base
+    set checks 0
     set room 0
     set renx 0
     set reny 0
@@ -386,18 +404,12 @@ proc html_render {} {
             append wintitle $data
         } elseif {[incr room [expr {-1 - [string length $data]}]] < 0} {
             bounded_run $data
+        } elseif {$link eq ""} {
+            .frame.browser create text $renx $reny -text $data -anchor nw -font $current_font \
+                -tags rendered
+            incr renx [font measure $current_font $data]
         } else {
-            set width [font measure $current_font $data]
-            if {$renx + $width > $page_edge} {
-                bounded_run $data
-            } elseif {$link eq ""} {
-                set last_item [.frame.browser create text $renx $reny -text $data -anchor nw \
-                                   -font $current_font -tags rendered]
-                incr renx $width
-            } else {
-                draw_run $renx $reny $current_font $data $link $width
-                incr renx $width
-            }
+            incr renx [draw_run $renx $reny $current_font $data $link]
         }
     }
     if {$wintitle ne ""} {
