@@ -284,17 +284,17 @@ proc page_cut {} {
 # an advance in 16 bits), so 4096 characters move the pen less than 2^27 pixels, and nearer the
 # edge than twice that, room is 0 and every run comes here.
 proc bounded_run {text} {
-    upvar 1 room room link link started started item_base item_base checks checks
-    global renx reny current_font page_edge item_budget load_limit_ms
+    upvar 1 room room link link started started item_base item_base checks checks fonts fonts
+    global renx reny current_font page_edge item_budget load_limit_ms times_fonts
     # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last runs
     # between two checks and the refresh after the drawing.
     set deadline [expr {$started + $load_limit_ms - $load_limit_ms / 60}]
     # The number of items drawn: the canvas numbers its items in the order they are made, here
-    # from the one that html_render made and deleted at the start, counting one made and
-    # deleted at each check.
+    # from the one that html_render made and deleted at the start, less one made and deleted
+    # at each check and the items that hold fonts made since (times).
     set id [.frame.browser create line 0 0 0 0]
     .frame.browser delete $id
-    set items [expr {$id - $item_base - [incr checks]}]
+    set items [expr {$id - $item_base - [incr checks] - [array size times_fonts] + $fonts}]
     set cost [expr {$link eq "" ? 1 : 2}]
     if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget} {
         page_cut
@@ -358,10 +358,11 @@ proc html_render {} {
         set started [clock milliseconds]
     }
     # The bounds' state (bounded_run): the id from which the page's items are counted, the
-    # checks so far, and room; the first run checks at once.
+    # checks so far, the fonts made so far, and room; the first run checks at once.
     set item_base [.frame.browser create line 0 0 0 0]
     .frame.browser delete $item_base
     set checks 0
+    set fonts [array size ::times_fonts]
     set room 0
     set renx 0
     set reny 0
