@@ -272,38 +272,55 @@ proc page_cut {} {
     stop_html_walk
 }
 
-# The careful way of drawing a run, for what the text script's quick way leaves to it: a run
-# once room has run out, and the image labels. It checks the page's bounds (the deadline, the
-# budget), grants the next room, and draws what fits of the run. Runs in html_render's frame.
+# The walk's watch (watch_html_walk), which the walk calls in html_render's frame once the
+# tokens since the last check weigh what that check granted: a text run outside the title it
+# draws the careful way, and the text script leaves it (continue); for a tag, or the title's
+# text, it only checks, and their scripts run as always.
+proc bounded_token {} {
+    upvar 1 data data title title
+    if {[info exists data] && !$title} {
+        uplevel 1 [list bounded_run $data]
+        return -code continue
+    }
+    uplevel 1 bounded_run
+}
+
+# The careful way of drawing a run, for the image labels (the tag script's) and the text runs
+# that come to the walk's watch (bounded_token, which gives no run for a tag). It checks the
+# page's bounds (the deadline, the budget), draws what fits of the run, and grants the weight
+# that the walk's tokens may take till the next check. Runs in html_render's frame.
 #
-# Room is what the runs may weigh till the next check: a character, and one more for the run.
-# It is at most 4096, so that even characters slow to measure take under a second till then,
-# and no run the quick way draws is long enough for its width to pass what font measure's int
-# holds; and so few runs that even as links, two items each, they keep to the budget. The quick
-# way draws no run across the right edge: no character is wider than 32767 pixels (Xft keeps
-# an advance in 16 bits), so 4096 characters move the pen less than 2^27 pixels, and nearer the
-# edge than twice that, room is 0 and every run comes here.
-proc bounded_run {text} {
-    upvar 1 room room link link started started item_base item_base checks checks fonts fonts
+# The grant is at most 8192 (a tag weighs 1, a text run its bytes and 1 more), so that even
+# characters slow to measure take well under a second till the next check, and no run drawn
+# the quick way is long enough for its width to pass what font measure's int holds; it is so
+# little that even as links, two items each, the runs keep to the budget; and no character is
+# wider than 32767 pixels (Xft keeps an advance in 16 bits), so that it is so little too that
+# the runs cannot take the pen across the right edge.
+proc bounded_run {args} {
+    upvar 1 link link started started probes probes fonts fonts
     global renx reny current_font page_edge item_budget load_limit_ms times_fonts
-    # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last runs
+    # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last tokens
     # between two checks and the refresh after the drawing.
     set deadline [expr {$started + $load_limit_ms - $load_limit_ms / 60}]
-    # The number of items drawn: the canvas numbers its items in the order they are made, here
-    # from the one that html_render made and deleted at the start, less one made and deleted
-    # at each check and the items that hold fonts made since (times).
-    set id [.frame.browser create line 0 0 0 0]
-    .frame.browser delete $id
-    set items [expr {$id - $item_base - [incr checks] - [array size times_fonts] + $fonts}]
-    set cost [expr {$link eq "" ? 1 : 2}]
+    # The number of items drawn: the canvas numbers its items in the order they are made, so
+    # a hidden probe made now has the number of the first one that html_render made, and one
+    # more for every item since: the page's, the other probes and the items that hold fonts
+    # made since (times).
+    lappend probes [.frame.browser create line 0 0 0 0 -state hidden]
+    set items [expr {[lindex $probes end] - [lindex $probes 0] - ([llength $probes] - 1)
+                     - ([array size times_fonts] - $fonts)}]
+    set cost [expr {[llength $args] == 0 ? 0 : $link eq "" ? 1 : 2}]
     if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget} {
         page_cut
         return
     }
-    if {$renx <= $page_edge - (1 << 28) && [string length $text] <= 4096} {
-        incr renx [draw_run $renx $reny $current_font $text $link]
+    if {[llength $args] == 0} {
+        # a tag: nothing to draw
+    } elseif {$renx <= $page_edge - (1 << 28) && [string length [lindex $args 0]] <= 8192} {
+        incr renx [draw_run $renx $reny $current_font [lindex $args 0] $link]
     } elseif {$renx <= $page_edge} {
         # Else the line was cut at the edge, and the rest of it is not drawn.
+        set text [lindex $args 0]
         lassign [fit_run $text $renx $current_font $deadline] count width why
         if {$why ne ""} {
             set text [string range $text 0 $count-1]
@@ -319,8 +336,9 @@ proc bounded_run {text} {
             return
         }
     }
-    set room [expr {$renx > $page_edge - (1 << 28) ? 0
-                    : min(4096, ($item_budget - $items - $cost) / 2)}]
+    set grant [expr {min(8192, ($item_budget - $items - $cost) / 2,
+                         ($page_edge - $renx) / 32768)}]
+    watch_html_walk [expr {max(0, $grant)}] bounded_token
 }
 
 # Sets the main window's title, cut to 4096 characters with "…" in place of the rest: X and
@@ -345,7 +363,9 @@ proc cut_text {text} {
 # Draws the page in the host's response buffer, one tag or text run at a time, line by line
 # and without wrapping. The two scripts run in this procedure's frame, so they share its
 # title, wintitle and link, and the bounds' state: when the load started (load_started, which
-# move_to_url sets for it, else now), and what bounded_run keeps between its checks.
+# move_to_url sets for it, else now), and what bounded_run keeps between its checks. The walk
+# calls bounded_run back every few thousand bytes of the page (watch_html_walk), so that the
+# quick way of the text script costs the bounds nothing.
 proc html_render {} {
     global renx reny current_font load_started
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
@@ -357,13 +377,12 @@ proc html_render {} {
     } else {
         set started [clock milliseconds]
     }
-    # The bounds' state (bounded_run): the id from which the page's items are counted, the
-    # checks so far, the fonts made so far, and room; the first run checks at once.
-    set item_base [.frame.browser create line 0 0 0 0]
-    .frame.browser delete $item_base
-    set checks 0
+    # The bounds' state (bounded_run): the probes by which it counts the page's items, which
+    # go when the walk ends (deleting an item among the walk's makes every item made after it
+    # slower), and the fonts made so far; the walk's first token checks at once.
+    set probes [list [.frame.browser create line 0 0 0 0 -state hidden]]
     set fonts [array size ::times_fonts]
-    set room 0
+    watch_html_walk 0 bounded_token
     set renx 0
     set reny 0
     set current_font [times 14]
@@ -399,12 +418,9 @@ proc html_render {} {
             }
         }
     } {
-        # Plain runs, the bulk of a page, are drawn here rather than through draw_run; each
-        # takes its length and one more from room, and bounded_run has the rest.
+        # Plain runs, the bulk of a page, are drawn here rather than through draw_run.
         if {$title} {
             append wintitle $data
-        } elseif {[incr room [expr {-1 - [string length $data]}]] < 0} {
-            bounded_run $data
         } elseif {$link eq ""} {
             .frame.browser create text $renx $reny -text $data -anchor nw -font $current_font \
                 -tags rendered
@@ -413,6 +429,7 @@ proc html_render {} {
             incr renx [draw_run $renx $reny $current_font $data $link]
         }
     }
+    .frame.browser delete {*}$probes
     if {$wintitle ne ""} {
         window_title "Pelaro - $wintitle"
     }
