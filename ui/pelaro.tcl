@@ -155,16 +155,11 @@ proc times {size} {
     return $times_fonts($size)
 }
 
-# Moves the pen held in the caller's variables to the start of the next line. A line that
-# would start too near the bottom edge of the page (page_edge) for its own items and the
-# closing line ends the page; the edge is written out here, as the name of a global costs a
-# lookup at every call and a page breaks its lines hundreds of thousands of times.
+# Moves the pen held in the caller's variables to the start of the next line.
 proc newline {xvar yvar fontvar} {
     upvar 1 $xvar x $yvar y $fontvar font
+    incr y [font metrics $font -linespace]
     set x 0
-    if {[incr y [font metrics $font -linespace]] > (1 << 30) - 128} {
-        page_cut
-    }
 }
 
 # Draws one run of text with its top left corner at x y and returns its width, by which the
@@ -290,12 +285,13 @@ proc bounded_token {} {
 # page's bounds (the deadline, the budget), draws what fits of the run, and grants the weight
 # that the walk's tokens may take till the next check. Runs in html_render's frame.
 #
-# The grant is at most 8192 (a tag weighs 1, a text run its bytes and 1 more), so that even
-# characters slow to measure take well under a second till the next check, and no run drawn
-# the quick way is long enough for its width to pass what font measure's int holds; it is so
-# little that even as links, two items each, the runs keep to the budget; and no character is
-# wider than 32767 pixels (Xft keeps an advance in 16 bits), so that it is so little too that
-# the runs cannot take the pen across the right edge.
+# The grant, in the walk's weights (a tag weighs 1, a text run its bytes and 1 more), is at
+# most 8192: characters slow to measure take well under a second so, and a run that the text
+# script draws is too short for its width to pass what font measure's int holds. It is at most
+# half the items left, as each run may be a link of two; and, no character being wider than
+# 32767 pixels (Xft keeps an advance in 16 bits), no more than keeps the pen off the right
+# edge. Line breaks move the pen down by a linespace, some tens of pixels: 8192 of them stay
+# far from the bottom edge.
 proc bounded_run {args} {
     upvar 1 link link started started probes probes fonts fonts
     global renx reny current_font page_edge item_budget load_limit_ms times_fonts
@@ -310,7 +306,8 @@ proc bounded_run {args} {
     set items [expr {[lindex $probes end] - [lindex $probes 0] - ([llength $probes] - 1)
                      - ([array size times_fonts] - $fonts)}]
     set cost [expr {[llength $args] == 0 ? 0 : $link eq "" ? 1 : 2}]
-    if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget} {
+    if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget
+            || $reny > $page_edge - (1 << 24)} {
         page_cut
         return
     }
