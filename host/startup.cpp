@@ -19,6 +19,7 @@
 #include "nubo.h"
 #include "pelaro_tcl.h"
 #include "pelaro_version.h"
+#include "server_time.h"
 
 Tcl_Interp* interp = nullptr;
 
@@ -44,6 +45,7 @@ void register_commands(Tcl_Interp* interp)
         {"url_parse", tcl_url_parse},
         {"set_internal", tcl_set_internal},
         {"get_message", tcl_get_message},
+        {"server_time", tcl_server_time},
     };
     for (const auto& command : commands)
         Tcl_CreateCommand(interp, command.name, command.proc, nullptr, nullptr);

@@ -326,6 +326,7 @@ proc move_to_url {} {
         }
     }
     refresh
+    set ::load_end [server_time]
 }
 
 bind .addressbar.url <Return> move_to_url
@@ -440,10 +441,31 @@ proc pointer_motion {x y} {
     }
 }
 
+# A press that the X server stamped before the last load ended was made while the load held
+# the window, on the page the user saw until then: queued meanwhile, it would act on the new
+# page's links before they were ever on the screen. Event times (%t) are the X server's clock
+# in milliseconds, which Tcl's clock is not, so move_to_url ends by reading that clock
+# (server_time) into load_end. A press in load_end's own millisecond may have come before the
+# end, and counts as made during the load. The clock wraps around at 2^32, so the times are
+# compared by their difference; 0 is X's "no time" (`event generate` without -time), never
+# dropped.
+proc made_during_load {time} {
+    global load_end
+    if {$time == 0 || ![info exists load_end]} {
+        return 0
+    }
+    set ahead [expr {($time - $load_end) & 0xFFFFFFFF}]
+    return [expr {$ahead == 0 || $ahead >= 0x80000000}]
+}
+
 # Follows the first link under the pointer, then writes the page coordinates of the click as
-# one line; a reader at the other end of a pipe sees each line at once.
-proc pointer_click {x y} {
+# one line; a reader at the other end of a pipe sees each line at once. A press made during the
+# last load does neither.
+proc pointer_click {x y {time 0}} {
     global address links
+    if {[made_during_load $time]} {
+        return
+    }
     set point [page_point $x $y]
     if {$point eq ""} {
         return
@@ -458,7 +480,7 @@ proc pointer_click {x y} {
 }
 
 bind .frame.browser <Motion> {pointer_motion %x %y}
-bind .frame.browser <Button-1> {pointer_click %x %y}
+bind .frame.browser <Button-1> {pointer_click %x %y %t}
 
 # Scrolling with the wheel and the keys. A wheel step moves the page by five lines of body
 # text, the arrow keys by one; Shift turns the wheel sideways.
