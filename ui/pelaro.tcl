@@ -918,6 +918,8 @@ proc select_fetch {offset count} {
                 [expr {min($b, $a + $offset + $count) - 1}]]
 }
 selection handle -selection PRIMARY .frame.browser select_fetch
+selection handle -selection PRIMARY -type UTF8_STRING -format UTF8_STRING .frame.browser \
+    select_fetch
 
 proc select_start {x y} {
     global select_press select_anchor
