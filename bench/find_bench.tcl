@@ -5,7 +5,7 @@
 # matches spread over the page, and one with none (every search reads the whole text). Rounds
 # alternate between the scroll steps and the searches; the median of each counts. Reading the
 # page's text, which the first search of a page does, is timed apart, and so are a whole-page
-# selection (Ctrl+A) and one step of a drag over a long selection.
+# selection (Ctrl+A), one step of a drag over a long selection and a press on the page.
 # Run by pelaro-test with the interface script, from the build folder, with PELARO_CORPUS and
 # PELARO_TESTSERVER set.
 set here [file dirname [file normalize [info script]]]
@@ -96,6 +96,16 @@ for {set i 1} {$i <= 20} {incr i} {
 }
 select_clear
 
+# A press on the page, which every click makes: with nothing selected, and with a selection
+# of half the page to clear.
+set presses {}
+set clearing {}
+for {set i 0} {$i < 50} {incr i} {
+    lappend presses [ms {select_start 10 [expr {10 + $i}]}]
+    select_set 0 $half
+    lappend clearing [ms {select_start 10 [expr {10 + $i}]}]
+}
+
 set s [median $scroll]
 puts [format "%s: %d items, %d lines of text, %d characters; canvas %dx%d" $page \
           [llength [$c find withtag rendered]] $lines [string length $page_text] \
@@ -116,5 +126,7 @@ puts "target: the median search at most one scroll step (ratio at most 1.00)"
 puts [format "select all (Ctrl+A): %.1f ms, cleared in %.1f ms; a drag step over half the page:\
               median %.2f ms (max %.2f)" $all $clear [median $drag] \
           [lindex [lsort -real $drag] end]]
+puts [format "a press on the page: median %.3f ms, %.1f ms when it clears that selection" \
+          [median $presses] [median $clearing]]
 close $server
 exit 0

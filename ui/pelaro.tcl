@@ -571,6 +571,9 @@ proc page_text {} {
     set page_text [join $lines \n]
     # Tcl lowers character by character, so the offsets hold in both strings.
     set page_lower [string tolower $page_text]
+    # A search reads the string as fixed-width characters, which Tcl makes once and keeps with
+    # it: made here, they cost the first search nothing more than any other.
+    string first \n $page_lower
 }
 
 # The offsets where a line begins and ends (before its newline).
@@ -656,14 +659,15 @@ proc page_offset_at {cx cy how} {
 # to the linespace of its tallest run, and is lowered below everything drawn.
 array set mark_fill {match #ffd75e selection #b5d5ff}
 
+# Deleting by id looks up each item; deleting by tag would visit every item of the page.
 proc mark_clear {kind} {
     global mark_lines mark_item
     if {![info exists mark_lines($kind)]} {
         return
     }
     unset mark_lines($kind)
+    .frame.browser delete {*}[dict values [array get mark_item $kind,*]]
     array unset mark_item $kind,*
-    .frame.browser delete reading_$kind
 }
 
 # Marks offsets a to b (b excluded). Only the lines that change are touched, so that a drag
@@ -1020,16 +1024,21 @@ proc select_copy {w} {
 # click happened. link_focus is the marked entry (-1: none); link_traverse the direction of the
 # last traversal key pressed in the main window.
 set link_focus -1
+set link_focus_item ""
 set link_traverse 1
 
+# Every press on the page clears the mark, so it goes by its id rather than by its tag.
 proc link_focus_clear {} {
-    global link_focus
+    global link_focus link_focus_item
     set link_focus -1
-    .frame.browser delete reading_focus
+    if {$link_focus_item ne ""} {
+        .frame.browser delete $link_focus_item
+        set link_focus_item ""
+    }
 }
 
 proc link_focus_set {i} {
-    global link_focus linkx linky linkw linkh
+    global link_focus link_focus_item linkx linky linkw linkh
     link_focus_clear
     set link_focus $i
     set x [lindex $linkx $i]
@@ -1037,9 +1046,9 @@ proc link_focus_set {i} {
     set x2 [expr {$x + [lindex $linkw $i]}]
     set y2 [expr {$y + [lindex $linkh $i]}]
     # A one-pixel outline drawn one pixel inside the rectangle reaches just to its edges.
-    .frame.browser create rectangle [expr {$x + 1}] [expr {$y + 1}] \
+    set link_focus_item [.frame.browser create rectangle [expr {$x + 1}] [expr {$y + 1}] \
         [expr {max($x + 1, $x2 - 1)}] [expr {max($y + 1, $y2 - 1)}] -outline black \
-        -dash {2 2} -tags {reading reading_focus}
+        -dash {2 2} -tags {reading reading_focus}]
     view_show $x $y $x2 $y2
 }
 
@@ -1093,10 +1102,12 @@ proc reading_offsets_drop {} {
 }
 
 proc reading_reset {} {
-    global select_press
+    global select_press link_focus_item
+    # move_to_url has deleted the page, so a search by tag is cheap here
     .frame.browser delete reading
     array unset ::mark_lines
     array unset ::mark_item
+    set link_focus_item ""
     reading_offsets_drop
     page_text_forget
     set select_press ""
