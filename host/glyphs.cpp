@@ -30,7 +30,11 @@ void size_glyph_cache(Tcl_Interp* interp)
         return;
     char value[24];
     std::snprintf(value, sizeof value, "%ld", kGlyphMemory);
+    // The entry goes into the display's own database in place: XrmSetDatabase would destroy
+    // the database that XGetDefault made before taking the one given, the same one here.
     XrmDatabase resources = XrmGetDatabase(display);
+    bool had_resources = resources != nullptr;
     XrmPutStringResource(&resources, "Xft.maxglyphmemory", value);
-    XrmSetDatabase(display, resources);
+    if (!had_resources)
+        XrmSetDatabase(display, resources);
 }
