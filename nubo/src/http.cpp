@@ -24,6 +24,8 @@
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
 // One content coding undone: gzip (RFC 1952), or deflate, which RFC 9110 defines as the zlib
 // format (RFC 1950) but which some servers send as a bare deflate stream (RFC 1951); the two
 // are told apart by the zlib header, as browsers do. A stream is whole only at its proper end:
@@ -130,6 +132,8 @@ bool Inflater::inflate_bytes(const char* p, size_t n, Out&& out)
     }
     return true;
 }
+
+}  // namespace
 
 // Everything behind a NuboClient: its location, its request, its handlers, its easy handle
 // (kept for keep-alive) and the parse state of the response that is arriving.
@@ -675,12 +679,12 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     flush_field(s);
     if (rc == CURLE_OK && !s->bad_length && decoded_whole(*s))
         return true;
-    if (rc == CURLE_OK && !s->bad_length)
-        debug("coded body cut short: its stream has no end");
-    else if (s->bad_length)
+    if (s->bad_length)
         debug("Content-Length is not a length");
     else if (s->bad_coding)
         debug("content coding not undone: unknown, or not a valid stream");
+    else if (rc == CURLE_OK)
+        debug("coded body cut short: its stream did not reach its end");
     else if (s->idle_expired)
         debug("nothing received for %ld ms", limits.idle_timeout_ms);
     else if (s->body_too_large)
