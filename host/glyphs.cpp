@@ -17,6 +17,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+namespace {
+
+constexpr long kGlyphMemory = 64L << 20;
+
+}  // namespace
+
 void size_glyph_cache(Tcl_Interp* interp)
 {
     Tk_Window main = Tk_MainWindow(interp);

@@ -4,13 +4,10 @@
 
 #include <tcl.h>
 
-/// The glyph memory that Xft may keep, for each font and for all fonts together, unless the
-/// user's X resources set Xft.maxglyphmemory themselves.
-constexpr long kGlyphMemory = 64L << 20;
-
-/// Sizes Xft's glyph cache for the display of the interpreter's main window, by way of the
-/// display's resource database. Must run after Tk_Init and before anything opens a font: Xft
-/// reads its limits once, when a font is first opened on the display.
+/// Gives Xft's glyph cache on the main window's display 64 MiB, for each font and for all fonts
+/// together, through the display's resource database; an Xft.maxglyphmemory of the user's own
+/// stands. Must run after Tk_Init and before anything opens a font: Xft reads its limits once,
+/// when the first font is opened on the display.
 void size_glyph_cache(Tcl_Interp* interp);
 
 #endif
