@@ -255,6 +255,27 @@ bool decode_utf8(const unsigned char* in, size_t n, Output* out)
     }
 }
 
+// Writes code point cp as UTF-8 at dst; where it ends.
+char* put_utf8(char* dst, uint32_t cp)
+{
+    if (cp < 0x80) {
+        *dst++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *dst++ = static_cast<char>(0xC0 | cp >> 6);
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *dst++ = static_cast<char>(0xE0 | cp >> 12);
+        *dst++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *dst++ = static_cast<char>(0xF0 | cp >> 18);
+        *dst++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        *dst++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return dst;
+}
+
 // Writes UTF-8 at the end of an Output through a cursor of its own: begin() first, room()
 // before each character, done() at the end.
 class Writer {
@@ -273,24 +294,7 @@ public:
     bool room(size_t n) { return static_cast<size_t>(end_ - dst_) >= n || grow(n); }
 
     /// Writes one code point (room for four bytes needed).
-    void put(uint32_t cp)
-    {
-        if (cp < 0x80) {
-            *dst_++ = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            *dst_++ = static_cast<char>(0xC0 | cp >> 6);
-            *dst_++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *dst_++ = static_cast<char>(0xE0 | cp >> 12);
-            *dst_++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            *dst_++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *dst_++ = static_cast<char>(0xF0 | cp >> 18);
-            *dst_++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            *dst_++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            *dst_++ = static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    void put(uint32_t cp) { dst_ = put_utf8(dst_, cp); }
     /// Writes U+FFFD, what a decoder's error is (room for three bytes needed).
     void error()
     {
@@ -341,35 +345,22 @@ size_t put_pair(Writer* w, uint32_t cp, unsigned char trail)
     return trail < 0x80 ? 1 : 2;
 }
 
-// Bytes 0x80 to 0xFF of a single-byte encoding, each as its UTF-8 form (two or three bytes).
+// Bytes 0x80 to 0xFF of a single-byte encoding, each as its UTF-8 form (two or three bytes:
+// every index code point is in the Basic Multilingual Plane, and none is ASCII).
 struct ByteTable {
     uint8_t length[128];
     char utf8[128][3];
 };
 
-void put_code_point(ByteTable* table, size_t i, unsigned cp)
-{
-    char* s = table->utf8[i];
-    if (cp < 0x800) {
-        s[0] = static_cast<char>(0xC0 | (cp >> 6));
-        s[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        table->length[i] = 2;
-    } else {
-        s[0] = static_cast<char>(0xE0 | (cp >> 12));
-        s[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        table->length[i] = 3;
-    }
-}
-
-// single-byte-decoder, over the encoding's index (no index maps a byte to ASCII); x-user-defined
-// maps 0x80 to 0xFF onto U+F780 to U+F7FF.
+// single-byte-decoder, over the encoding's index; x-user-defined maps 0x80 to 0xFF onto U+F780
+// to U+F7FF.
 void build_table(const EncodingInfo& enc, ByteTable* table)
 {
     for (size_t i = 0; i < 128; ++i) {
-        unsigned cp = enc.kind == Kind::UserDefined ? 0xF780 + static_cast<unsigned>(i)
+        uint32_t cp = enc.kind == Kind::UserDefined ? 0xF780 + static_cast<uint32_t>(i)
                                                     : enc.index[i];
-        put_code_point(table, i, cp ? cp : 0xFFFD);
+        char* end = put_utf8(table->utf8[i], cp ? cp : 0xFFFD);
+        table->length[i] = static_cast<uint8_t>(end - table->utf8[i]);
     }
 }
 
