@@ -296,8 +296,8 @@ private:
     std::size_t len_ = 0;
 };
 
-// Copies the next length-prefixed string to `dst`, which has `room` bytes, up to its first NUL
-// (the rest could never be seen) and closes it with one; *taken is what it used of `dst`. A
+// Copies the next length-prefixed string to `dst`, which has `room` bytes, and closes it with a
+// NUL (a NUL inside it ends it early, as C strings go); *taken is what it used of `dst`. A
 // length that does not fit before the trailer rejects the file before anything is copied.
 bool read_string(RecordReader* in, char* dst, std::size_t room, std::size_t* taken,
                  const char** why)
@@ -313,10 +313,8 @@ bool read_string(RecordReader* in, char* dst, std::size_t room, std::size_t* tak
         return reject(why, "a record runs past the trailer");
     if (!in->take(dst, len))
         return reject(why, "the file cannot be read");
-    const void* nul = std::memchr(dst, '\0', static_cast<std::size_t>(len));
-    std::size_t kept = nul ? static_cast<const char*>(nul) - dst : static_cast<std::size_t>(len);
-    dst[kept] = '\0';
-    *taken = kept + 1;
+    dst[len] = '\0';
+    *taken = static_cast<std::size_t>(len) + 1;
     return true;
 }
 
@@ -352,15 +350,14 @@ bool make_arrays(Catalog* cat, std::uint64_t entries, const char** why)
     if (entries >= SIZE_MAX / sizeof(std::uint64_t) - kGroup)
         return reject(why, "out of memory");
     std::size_t slots = static_cast<std::size_t>(entries) + 1;
-    // Each array is closed by its NULL slot as soon as it exists: parlo_free walks it.
+    // The slots are filled as the records are read, and read only once all of them are.
     cat->pub.handles = static_cast<char**>(parlo::allocate(slots * sizeof(char*)));
-    if (!cat->pub.handles)
-        return reject(why, "out of memory");
-    cat->pub.handles[0] = nullptr;
-    cat->pub.index = static_cast<char**>(parlo::allocate(slots * sizeof(char*)));
+    cat->pub.index = cat->pub.handles ? static_cast<char**>(
+                         parlo::allocate(slots * sizeof(char*))) : nullptr;
     if (!cat->pub.index)
         return reject(why, "out of memory");
-    cat->pub.index[0] = nullptr;
+    cat->pub.handles[entries] = nullptr;
+    cat->pub.index[entries] = nullptr;
     std::size_t padded = (slots + kGroup - 1) / kGroup * kGroup;
     cat->key_tags = static_cast<unsigned char*>(parlo::allocate(padded));
     cat->key_heads = cat->key_tags ? static_cast<std::uint64_t*>(
@@ -372,12 +369,11 @@ bool make_arrays(Catalog* cat, std::uint64_t entries, const char** why)
     return true;
 }
 
-// Reads the keys and values of `entries` records into one block, in file order; *used is how
-// much of it they take. Each string keeps its bytes and one NUL, 2 bytes of each record's 16
-// bytes of lengths, so a block of the records area less 14 bytes a record holds every catalog
-// whose records fit before its trailer.
-bool read_strings(Catalog* cat, std::uint64_t entries, std::uint64_t area, std::size_t* used,
-                  const char** why)
+// Reads the keys and values of `entries` records into one block, in file order, and points
+// the slots of both arrays at them. Each string keeps its bytes and one NUL, which take 2 of
+// each record's 16 bytes of lengths, so a block of the records area less 14 bytes a record
+// holds every catalog whose records fit before its trailer.
+bool read_records(Catalog* cat, std::uint64_t entries, std::uint64_t area, const char** why)
 {
     const std::uint64_t size = area - (kRecordMinSize - 2) * entries;   // entries <= area / 16
     if (size >= SIZE_MAX)
@@ -389,37 +385,24 @@ bool read_strings(Catalog* cat, std::uint64_t entries, std::uint64_t area, std::
     RecordReader in(cat->pub.fp, area);
     if (!in.init())
         return reject(why, "out of memory");
-    std::size_t w = 0;
-    for (std::uint64_t i = 0; i < 2 * entries; ++i) {  // a key, then its value
-        std::size_t taken = 0;
-        if (!read_string(&in, cat->strings + w, room - w, &taken, why))
-            return false;
-        w += taken;
-    }
-    *used = w;
-    return true;
-}
-
-// Gives the block back down to what the strings use, then points the slots of both arrays at
-// the strings and sums up each key for the lookups.
-void index_strings(Catalog* cat, std::size_t entries, std::size_t used)
-{
-    // Shrinking takes nothing from the heap, so it needs no door; should realloc refuse, the
-    // larger block serves as well.
-    if (char* fitted = static_cast<char*>(std::realloc(cat->strings, used)))
-        cat->strings = fitted;
-    char* s = cat->strings;
+    std::size_t used = 0;
     for (std::size_t i = 0; i < entries; ++i) {
-        cat->pub.index[i] = s;
-        s += std::strlen(s) + 1;
-        cat->pub.handles[i] = s;
-        s += std::strlen(s) + 1;
-        cat->key_heads[i] = key_head(cat->pub.index[i]);
+        char* key = cat->strings + used;
+        std::size_t taken = 0;
+        if (!read_string(&in, key, room - used, &taken, why))
+            return false;
+        used += taken;
+        char* value = cat->strings + used;
+        if (!read_string(&in, value, room - used, &taken, why))
+            return false;
+        used += taken;
+        cat->pub.index[i] = key;
+        cat->pub.handles[i] = value;
+        cat->key_heads[i] = key_head(key);
         cat->key_tags[i] = head_tag(cat->key_heads[i]);
     }
-    cat->pub.index[entries] = nullptr;
-    cat->pub.handles[entries] = nullptr;
-    cat->entries = entries;
+    cat->entries = static_cast<std::size_t>(entries);
+    return true;
 }
 
 // Whether the key in slot `i`, whose tag matched, is `key`: the heads are equal and, for a key
@@ -494,14 +477,8 @@ bool load_entries(i18n* handle, const char** why) noexcept
     Catalog* cat = as_catalog(handle);
     std::uint64_t entries = 0;
     std::uint64_t area = 0;
-    std::size_t used = 0;
-    if (!read_frame(handle->fp, &entries, &area, why) || !make_arrays(cat, entries, why)
-        || (entries > 0 && !read_strings(cat, entries, area, &used, why)))
-        return false;
-    // Until here both arrays hold only their NULL slot, which is all parlo_free needs.
-    if (entries > 0)
-        index_strings(cat, static_cast<std::size_t>(entries), used);
-    return true;
+    return read_frame(handle->fp, &entries, &area, why) && make_arrays(cat, entries, why)
+           && (entries == 0 || read_records(cat, entries, area, why));
 }
 
 }  // namespace parlo
