@@ -408,6 +408,11 @@ proc pointer_click {x y} {
 bind .frame.browser <Motion> {pointer_motion %x %y}
 bind .frame.browser <Button-1> {pointer_click %x %y}
 
+# The page canvas leaves its pointer events to its bindings: Tk's own search for the item under
+# the pointer (for item bindings and the `current` tag, neither of which the page uses) would
+# visit every item of the page on every motion, press and release, and again at each redraw.
+canvas_no_pick .frame.browser
+
 # Scrolling with the wheel and the keys. A wheel step moves the page by five lines of body
 # text, the arrow keys by one; Shift turns the wheel sideways.
 set scroll_line 20
