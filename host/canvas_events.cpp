@@ -10,8 +10,7 @@
 // tag. For every button press, button release, crossing and motion, that second handler looks
 // for the topmost item under the pointer, visiting each item of the canvas: tens of
 // milliseconds on a page of a few hundred thousand items, which a wheel notch pays twice. It
-// also keeps the last pointer event, and after a scroll every redraw searches again at that
-// event's point.
+// also keeps the last pointer event, so as to pick another item when the current one goes.
 //
 // canvas_no_pick clears the button, crossing and motion bits from that one handler of that one
 // canvas, so that it is not called for them; every other event it serves (keys for a focused
@@ -50,8 +49,8 @@ bool tk_is_ours(Tcl_Interp* interp)
 }
 
 // The pointer leaves the canvas as far as the handler knows: an item that is `current` stops
-// being it (its <Leave> binding runs), and the event kept for the next redraw's search is one
-// that needs no search.
+// being it (its <Leave> binding runs), and the pointer event that the canvas keeps, to pick
+// from again later, is one outside every item.
 void leave(Tk_Window canvas, Tk_EventProc* proc, ClientData client_data)
 {
     XEvent event;
