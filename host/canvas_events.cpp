@@ -44,7 +44,7 @@ constexpr unsigned long kPickEvents = ButtonPressMask | ButtonReleaseMask | Ente
 // it is read only from the release whose headers this program was built with.
 bool tk_is_ours(Tcl_Interp* interp)
 {
-    const char* running = Tcl_GetVar2(interp, "tk_patchLevel", nullptr, TCL_GLOBAL_ONLY);
+    const char* running = Tcl_PkgPresent(interp, "Tk", nullptr, 0);
     return running && std::strcmp(running, TK_PATCH_LEVEL) == 0;
 }
 
