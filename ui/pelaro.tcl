@@ -319,9 +319,9 @@ proc page_point {x y} {
 }
 
 # Indexes the link map as it stands: link_cells(COLUMN,ROW) lists, in map order, the entries
-# whose rectangle reaches into that cell of 256 x 32 pixels, so that a lookup visits only the
+# whose rectangle reaches into that cell of 512 x 32 pixels, so that a lookup visits only the
 # links near its point: a few, even where short links stand line after line. A cell is
-# entier(x) >> 8, entier(y) >> 5: any rising function of the coordinate would do, since a
+# entier(x) >> 9, entier(y) >> 5: any rising function of the coordinate would do, since a
 # rectangle holding a point then reaches into the point's cell.
 proc index_links {} {
     global linkx linky linkw linkh link_cells links_indexed
@@ -329,8 +329,8 @@ proc index_links {} {
     array set link_cells {}
     set i 0
     foreach x $linkx y $linky w $linkw h $linkh {
-        set c0 [expr {entier($x) >> 8}]
-        set c1 [expr {entier($x + $w) >> 8}]
+        set c0 [expr {entier($x) >> 9}]
+        set c1 [expr {entier($x + $w) >> 9}]
         set r0 [expr {entier($y) >> 5}]
         set r1 [expr {entier($y + $h) >> 5}]
         if {$c0 == $c1 && $r0 == $r1} {
@@ -362,7 +362,7 @@ proc link_at {px py} {
     if {!$links_indexed} {
         index_links
     }
-    set cell [expr {entier($px) >> 8}],[expr {entier($py) >> 5}]
+    set cell [expr {entier($px) >> 9}],[expr {entier($py) >> 5}]
     if {![info exists link_cells($cell)]} {
         return -1
     }
