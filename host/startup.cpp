@@ -15,6 +15,7 @@
 #include "bridge.h"
 #include "canvas_events.h"
 #include "fetch.h"
+#include "glyphs.h"
 #include "i18n.h"
 #include "links.h"
 #include "nubo.h"
@@ -89,6 +90,7 @@ bool start_up(int argc, char* argv[], int* exit_status)
         *exit_status = -1;
         return false;
     }
+    size_glyph_cache(interp);               // before the script opens its first font
     Nubo_Do_Debug(0);
     const char* start = kDefaultAddress;
     if (const char* invalid = read_arguments(argc, argv, &start)) {

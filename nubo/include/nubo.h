@@ -135,7 +135,7 @@ const char* Nubo_Sniff_Encoding(const char* bytes, size_t length, const char* tr
 /// Encoding Standard's decode does: a leading byte order mark is dropped and names the
 /// encoding, and every invalid sequence becomes U+FFFD. Returns a malloc'd buffer of
 /// *out_length bytes followed by a NUL, which the caller frees; NULL when the label names no
-/// encoding, the system lacks its converter, or memory ran out.
+/// encoding or memory ran out.
 char* Nubo_Decode(const char* bytes, size_t length, const char* encoding,
                   size_t* out_length) NUBO_NOEXCEPT;
 
