@@ -13,7 +13,9 @@
 #include <tk.h>
 
 #include "bridge.h"
+#include "canvas_events.h"
 #include "fetch.h"
+#include "glyphs.h"
 #include "i18n.h"
 #include "links.h"
 #include "nubo.h"
@@ -44,6 +46,7 @@ void register_commands(Tcl_Interp* interp)
         {"url_parse", tcl_url_parse},
         {"set_internal", tcl_set_internal},
         {"get_message", tcl_get_message},
+        {"canvas_no_pick", tcl_canvas_no_pick},
     };
     for (const auto& command : commands)
         Tcl_CreateCommand(interp, command.name, command.proc, nullptr, nullptr);
@@ -87,6 +90,7 @@ bool start_up(int argc, char* argv[], int* exit_status)
         *exit_status = -1;
         return false;
     }
+    size_glyph_cache(interp);               // before the script opens its first font
     Nubo_Do_Debug(0);
     const char* start = kDefaultAddress;
     if (const char* invalid = read_arguments(argc, argv, &start)) {
