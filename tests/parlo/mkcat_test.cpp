@@ -261,7 +261,8 @@ TEST_F(MkcatTest, ReportsErrorsAndWritesNothing)
          "in.po:5: a byte sequence that is not valid windows-1252\n"},
         {po_header("EUC-JP") + "msgid \"a\"\nmsgstr \"\xa4\"\n",
          "in.po:5: a byte sequence that is not valid EUC-JP\n"},
-        {"msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\"Content-Type: text/plain; charset=LATIN-99\\n\"\n",
+        {"msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n"
+         "\"Content-Type: text/plain; charset=LATIN-99\\n\"\n",
          "in.po:4: unknown charset 'LATIN-99'\n"},
         {po_header("ISO-8859-1//IGNORE"), "in.po:2: unknown charset 'ISO-8859-1//IGNORE'\n"},
         {po_header("SHIFT_JIS") + "msgid \"a\"\nmsgstr \"b\"\n",
