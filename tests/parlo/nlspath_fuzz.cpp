@@ -24,6 +24,8 @@ namespace {
 int folder_fd = -1;
 int home_fd = -1;
 
+char folder[] = "/tmp/parlo-nlspath-fuzz-XXXXXX";
+
 // The environment's NLSPATH entry, rewritten in place for each input: setenv would keep every
 // value it replaced for the life of the process.
 char nlspath_entry[(1 << 20) + 9] = "NLSPATH=";
@@ -103,16 +105,24 @@ void write_catalog(const char* file)
         std::abort();
 }
 
+// Takes the fuzzing folder away when the run ends.
+void remove_folder()
+{
+    for (const char* file : kCatalogs)
+        unlinkat(folder_fd, file, 0);
+    unlinkat(folder_fd, "not-a-catalog", 0);
+    rmdir(folder);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/parlo-nlspath-fuzz-XXXXXX";
     home_fd = open(".", O_RDONLY | O_DIRECTORY);
-    if (!mkdtemp(dir) || home_fd < 0 || chdir(dir) != 0)
+    if (!mkdtemp(folder) || home_fd < 0 || chdir(folder) != 0)
         std::abort();
     folder_fd = open(".", O_RDONLY | O_DIRECTORY);
-    if (putenv(nlspath_entry) != 0)
+    if (folder_fd < 0 || putenv(nlspath_entry) != 0 || std::atexit(remove_folder) != 0)
         std::abort();
     for (const char* file : kCatalogs)
         write_catalog(file);
