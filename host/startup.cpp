@@ -13,6 +13,7 @@
 #include <tk.h>
 
 #include "bridge.h"
+#include "canvas_events.h"
 #include "fetch.h"
 #include "glyphs.h"
 #include "i18n.h"
@@ -46,6 +47,7 @@ void register_commands(Tcl_Interp* interp)
         {"url_parse", tcl_url_parse},
         {"set_internal", tcl_set_internal},
         {"get_message", tcl_get_message},
+        {"canvas_no_pick", tcl_canvas_no_pick},
         {"server_time", tcl_server_time},
     };
     for (const auto& command : commands)

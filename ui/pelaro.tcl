@@ -373,19 +373,20 @@ proc page_point {x y} {
 }
 
 # Indexes the link map as it stands: link_cells(COLUMN,ROW) lists, in map order, the entries
-# whose rectangle reaches into that cell of 1024 x 128 pixels, so that a lookup visits only the
-# links near its point. A cell is entier(x) >> 10, entier(y) >> 7: any rising function of the
-# coordinate would do, since a rectangle holding a point then reaches into the point's cell.
+# whose rectangle reaches into that cell of 512 x 32 pixels, so that a lookup visits only the
+# links near its point: a few, even where short links stand line after line. A cell is
+# entier(x) >> 9, entier(y) >> 5: any rising function of the coordinate would do, since a
+# rectangle holding a point then reaches into the point's cell.
 proc index_links {} {
     global linkx linky linkw linkh link_cells links_indexed
     unset -nocomplain link_cells
     array set link_cells {}
     set i 0
     foreach x $linkx y $linky w $linkw h $linkh {
-        set c0 [expr {entier($x) >> 10}]
-        set c1 [expr {entier($x + $w) >> 10}]
-        set r0 [expr {entier($y) >> 7}]
-        set r1 [expr {entier($y + $h) >> 7}]
+        set c0 [expr {entier($x) >> 9}]
+        set c1 [expr {entier($x + $w) >> 9}]
+        set r0 [expr {entier($y) >> 5}]
+        set r1 [expr {entier($y + $h) >> 5}]
         if {$c0 == $c1 && $r0 == $r1} {
             lappend link_cells($c0,$r0) $i
         } else {
@@ -415,7 +416,7 @@ proc link_at {px py} {
     if {!$links_indexed} {
         index_links
     }
-    set cell [expr {entier($px) >> 10}],[expr {entier($py) >> 7}]
+    set cell [expr {entier($px) >> 9}],[expr {entier($py) >> 5}]
     if {![info exists link_cells($cell)]} {
         return -1
     }
@@ -482,6 +483,11 @@ proc pointer_click {x y {time 0}} {
 
 bind .frame.browser <Motion> {pointer_motion %x %y}
 bind .frame.browser <Button-1> {pointer_click %x %y %t}
+
+# The page canvas leaves its pointer events to its bindings: Tk's own search for the item under
+# the pointer (for item bindings and the `current` tag, neither of which the page uses) would
+# visit every item of the page on every motion, press and release, and again at each redraw.
+canvas_no_pick .frame.browser
 
 # Scrolling with the wheel and the keys. A wheel step moves the page by five lines of body
 # text, the arrow keys by one; Shift turns the wheel sideways.
