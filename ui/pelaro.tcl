@@ -1005,12 +1005,17 @@ selection handle -selection PRIMARY .frame.browser select_fetch
 selection handle -selection PRIMARY -type UTF8_STRING -format UTF8_STRING .frame.browser \
     select_fetch
 
-proc select_start {x y} {
+# A press made during the last load starts nothing, as it follows no link: the page it was
+# aimed at is gone.
+proc select_start {x y {time 0}} {
     global select_press select_anchor
-    link_focus_clear
-    select_clear
     set select_anchor ""
     set select_press ""
+    if {[made_during_load $time]} {
+        return
+    }
+    link_focus_clear
+    select_clear
     set point [page_point $x $y]
     if {$point eq "" || [link_at {*}$point] >= 0} {
         return
@@ -1061,9 +1066,9 @@ proc select_stop {} {
     set select_scroll ""
 }
 
-proc select_word {x y} {
+proc select_word {x y {time 0}} {
     global select_press page_text
-    if {$select_press eq ""} {
+    if {$select_press eq "" || [made_during_load $time]} {
         return
     }
     set select_press ""
@@ -1203,10 +1208,10 @@ proc reading_reset {} {
 # and focus bindings after it see every one.
 bindtags .frame.browser [linsert [bindtags .frame.browser] 0 page_reading]
 .frame.browser configure -takefocus 1
-bind page_reading <ButtonPress-1> {select_start %x %y}
+bind page_reading <ButtonPress-1> {select_start %x %y %t}
 bind page_reading <B1-Motion> {select_drag %x %y}
 bind page_reading <ButtonRelease-1> select_stop
-bind page_reading <Double-Button-1> {select_word %x %y}
+bind page_reading <Double-Button-1> {select_word %x %y %t}
 bind page_reading <<NextWindow>> {if {[link_focus_step 1]} break}
 bind page_reading <<PrevWindow>> {if {[link_focus_step -1]} break}
 bind page_reading <<TraverseIn>> {link_focus_clear; link_focus_step $link_traverse}
