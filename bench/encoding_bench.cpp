@@ -2,12 +2,16 @@
 // each beside a floor measured in the same run on the same bytes:
 // - UTF-8 decoding (check and copy) beside malloc and memcpy of the page;
 // - windows-1252 decoding beside glibc's iconv from ISO-8859-1 to UTF-8, in one call;
+// - Shift_JIS decoding (the page's UTF-8 read as Shift_JIS: mostly ASCII, with pairs and
+//   errors where its other characters stand) beside glibc's iconv from CP932, going on past
+//   each byte that it rejects;
 // - sniffing a page whose <meta charset> is taken out of the first 1024 bytes (so the whole
 //   page is tokenized in search of a later one, then checked as UTF-8) beside one pass of
 //   Nubo_Tag_Parse, the walk that follows sniffing anyway.
 // Usage: encoding_bench CORPUS_DIR. The figures are MB/s (10^6 bytes a second), best runs.
 #include "nubo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +40,7 @@ bool decode_as(const std::string& page, const char* encoding)
 
 bool nubo_utf8(const std::string& page) { return decode_as(page, "UTF-8"); }
 bool nubo_1252(const std::string& page) { return decode_as(page, "windows-1252"); }
+bool nubo_sjis(const std::string& page) { return decode_as(page, "Shift_JIS"); }
 
 bool floor_copy(const std::string& page)
 {
@@ -59,6 +64,33 @@ bool floor_iconv(const std::string& page)
     char* src = const_cast<char*>(page.data());
     char* dst = out;
     bool ok = out && iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    sink += static_cast<size_t>(dst - out);
+    std::free(out);
+    return ok;
+}
+
+// Each rejected byte becomes U+FFFD, as a decoder must go on; the output is sized for that.
+bool floor_iconv_sjis(const std::string& page)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    size_t room = page.size() * 3 + 16, left = page.size();
+    char* out = static_cast<char*>(std::malloc(room));
+    char* src = const_cast<char*>(page.data());
+    char* dst = out;
+    bool ok = out != nullptr;
+    while (ok && iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1)) {
+        ok = (errno == EILSEQ || errno == EINVAL) && room >= 3;
+        if (ok) {
+            std::memcpy(dst, "\xEF\xBF\xBD", 3);
+            dst += 3;
+            room -= 3;
+            ++src;
+            --left;
+        }
+    }
     iconv_close(cd);
     sink += static_cast<size_t>(dst - out);
     std::free(out);
@@ -108,24 +140,26 @@ int main(int argc, char** argv)
     std::vector<std::filesystem::path> pages;
     if (!corpus_pages(argc, argv, "encoding_bench", &pages))
         return 2;
-    std::printf("%-26s %9s %9s %8s %6s %9s %8s %6s %9s %8s %6s\n", "page", "bytes", "UTF-8",
-                "memcpy", "ratio", "1252", "iconv", "ratio", "sniff", "walk", "ratio");
+    std::printf("%-26s %9s %9s %8s %6s %9s %8s %6s %9s %8s %6s %9s %8s %6s\n", "page", "bytes",
+                "UTF-8", "memcpy", "ratio", "1252", "iconv", "ratio", "SJIS", "iconv", "ratio",
+                "sniff", "walk", "ratio");
     for (const auto& path : pages) {
         std::string page;
         if (!read_page("encoding_bench", path, &page))
             return 2;
         std::string bare = undeclared(page);
-        double a[2], b[2], c[2];
+        double a[2], b[2], j[2], c[2];
         double ra = ratio(page, nubo_utf8, floor_copy, &a[0], &a[1]);
         double rb = ratio(page, nubo_1252, floor_iconv, &b[0], &b[1]);
+        double rj = ratio(page, nubo_sjis, floor_iconv_sjis, &j[0], &j[1]);
         double rc = ratio(bare, nubo_sniff, floor_walk, &c[0], &c[1]);
-        if (!ra || !rb || !rc) {
+        if (!ra || !rb || !rj || !rc) {
             std::fprintf(stderr, "encoding_bench: a run failed on %s\n", path.c_str());
             return 2;
         }
-        std::printf("%-26s %9zu %9.0f %8.0f %5.2fx %9.0f %8.0f %5.2fx %9.0f %8.0f %5.2fx\n",
-                    path.filename().c_str(), page.size(), a[0], a[1], ra, b[0], b[1], rb, c[0],
-                    c[1], rc);
+        std::printf("%-26s %9zu %9.0f %8.0f %5.2fx %9.0f %8.0f %5.2fx %9.0f %8.0f %5.2fx %9.0f "
+                    "%8.0f %5.2fx\n", path.filename().c_str(), page.size(), a[0], a[1], ra, b[0],
+                    b[1], rb, j[0], j[1], rj, c[0], c[1], rc);
     }
     std::fprintf(stderr, "(%zu)\n", sink);
     return 0;

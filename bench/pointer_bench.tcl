@@ -1,12 +1,14 @@
-# bench/pointer_bench.tcl: what one pointer motion and one click cost on a big page, beside the
-# floor: the same canvas, holding the same items, with bindings that only set the cursor or
-# write the line (Tk's canvas itself looks for the item under the pointer on every event, over
-# all its items). The bindings' own scripts are also timed alone, called directly.
-# Pages: the largest corpus page, and a generated page of PELARO_LINKS links (1,000,000 unless
-# set), ten to a line. The view is scrolled to the middle of each page; the motions go to the
-# middle of link rectangles in view and to points spread over the window, the clicks only to
-# points beside every link (a click on a link would load it). Rounds alternate between the
-# browser's bindings and the floor's, and the median event of each counts.
+# bench/pointer_bench.tcl: what one pointer motion and one click cost, each a whole event as Tk
+# delivers it (`event generate`, bindings included), on the about: page, on the largest corpus
+# page and on a generated page of PELARO_LINKS links (1,000,000 unless set), ten to a line. The
+# floor is the same event on the about: page, in the same run: a motion or a click must cost the
+# same on any page. Beside it, the same event with bindings that only set the cursor or write
+# the line (what Tk's delivery costs on that canvas), and the bindings' own scripts called
+# directly.
+# Each page is scrolled to its middle; the motions go to the middle of link rectangles in view
+# and to points spread over the window, the clicks only to points beside every link (a click on
+# a link would load it). Each point's event is timed over a few repeats; rounds alternate
+# between the browser's bindings and the bare ones, and the median event of each counts.
 # Run by pelaro-test with the interface script, from the build folder, with PELARO_CORPUS and
 # PELARO_TESTSERVER set.
 source [file join [file dirname [file normalize [info script]]] benchlib.tcl]
@@ -14,6 +16,8 @@ set corpus $env(PELARO_CORPUS)
 set nlinks [expr {[info exists env(PELARO_LINKS)] ? $env(PELARO_LINKS) : 1000000}]
 set rounds 3
 set points 150
+set repeats 10
+set target 1.5
 
 set root [file join [pwd] pointer-bench-[pid]]
 file mkdir $root
@@ -53,24 +57,22 @@ proc use_bindings {bindings} {
     }
 }
 
-# Microseconds of each event of the given type sent to the canvas at the points.
+# Microseconds of one event of the given type sent to the canvas at each of the points, each
+# the mean of a few repeats at that point.
 proc time_events {type points} {
     set got {}
     foreach {x y} $points {
-        set t [clock microseconds]
-        event generate .frame.browser $type -x $x -y $y
-        lappend got [expr {[clock microseconds] - $t}]
+        lappend got [lindex [time [list event generate .frame.browser $type -x $x -y $y] \
+                                 $::repeats] 0]
     }
     return $got
 }
 
-# Microseconds of each call of a procedure with the points.
+# Microseconds of one call of a procedure with each of the points, as above.
 proc time_calls {proc points} {
     set got {}
     foreach {x y} $points {
-        set t [clock microseconds]
-        $proc $x $y
-        lappend got [expr {[clock microseconds] - $t}]
+        lappend got [lindex [time [list $proc $x $y] $::repeats] 0]
     }
     return $got
 }
@@ -115,10 +117,11 @@ proc grid_points {n} {
     return [list $all $off]
 }
 
-puts [format "%-22s %8s %8s %-7s %9s %9s %9s %7s %9s %s" page links items event event_us \
-          max_us floor_us ratio script_us target]
-foreach {page target_us} [list [file tail $big] 500 links.html 1000] {
-    set ::address http://127.0.0.1:$port/$page
+puts [format "%-22s %8s %8s %-7s %9s %9s %9s %9s %9s %s" page links items event event_us \
+          max_us bare_us script_us about_us "ratio to about:"]
+set about {}
+foreach page [list about: [file tail $big] links.html] {
+    set ::address [expr {$page eq "about:" ? $page : "http://127.0.0.1:$port/$page"}]
     set t [clock microseconds]
     move_to_url
     set load_s [expr {([clock microseconds] - $t) / 1e6}]
@@ -154,22 +157,19 @@ foreach {page target_us} [list [file tail $big] 500 links.html 1000] {
     foreach {event page_times floor_times script_times} [list \
             motion $motion $floor_motion $script_motion click $click $floor_click $script_click] {
         set m [median $page_times]
-        set fm [median $floor_times]
-        set sm [median $script_times]
-        set max [lindex [lsort -integer $page_times] end]
-        set verdict [expr {$m <= $target_us ? "met" : "MISSED"}]
-        if {$m > $target_us && $fm > $target_us} {
-            append verdict " (the floor alone is above it)"
+        if {$page eq "about:"} {
+            dict set about $event $m
         }
-        puts [format "%-22s %8d %8d %-7s %9d %9d %9d %7.2f %9d %s (at most %d us)" $page \
-                  [llength $links] $items $event $m $max $fm [expr {double($m) / max($fm, 1)}] \
-                  $sm $verdict $target_us]
+        set ratio [expr {$m / [dict get $about $event]}]
+        puts [format "%-22s %8d %8d %-7s %9.2f %9.2f %9.2f %9.2f %9.2f %5.2f %s" $page \
+                  [llength $links] $items $event $m [lindex [lsort -real $page_times] end] \
+                  [median $floor_times] [median $script_times] [dict get $about $event] $ratio \
+                  [expr {$ratio <= $target ? "met" : "MISSED"}]]
     }
     puts [format "  load %.2f s; %d motions over links in view (%d showed the hand), %d spread,\
-                  %d clicks beside the links, per round" $load_s [expr {[llength $over] / 2}] \
-              $hands [expr {[llength $spread] / 2}] [expr {[llength $beside] / 2}]]
-    set ::address about:
-    move_to_url
+                  %d clicks beside the links, per round; target at most %.1f times about:" \
+              $load_s [expr {[llength $over] / 2}] $hands [expr {[llength $spread] / 2}] \
+              [expr {[llength $beside] / 2}] $target]
 }
 close $server
 file delete -force $root

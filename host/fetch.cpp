@@ -138,9 +138,19 @@ void settle_clients()
     }
 }
 
+void set_charset(const std::string& label)
+{
+    std::free(charset);
+    charset = label.empty() ? nullptr : __Nubo_Strdup(label.c_str());
+}
+
+// A new response begins: the charset is that of its own Content-Type field or none, never one
+// of an earlier response or of the redirection that led here (the content type, by contrast,
+// carries over to a response that has none).
 void status_handler(NuboClient*, int code)
 {
     status = code;
+    set_charset("");
 }
 
 // Appends a chunk of the body; a redirection response's body never reaches the page.
@@ -196,12 +206,6 @@ std::string charset_parameter(const char* p)
             return value;
     }
     return "";
-}
-
-void set_charset(const std::string& label)
-{
-    std::free(charset);
-    charset = label.empty() ? nullptr : __Nubo_Strdup(label.c_str());
 }
 
 // Keeps the media type of a Content-Type field, the value up to its first ";" as it came (in
@@ -277,6 +281,7 @@ int tcl_nubo_create(ClientData, Tcl_Interp* interp, int argc, const char* argv[]
     if (!url)
         return fail(interp, "url error");
     drop_body();
+    set_charset("");                // the charset goes with the body it describes
     // The old client goes first, so that the new one can take over its connection handle.
     release_client(nubo);
     nubo = Nubo_Create(url->protocol, url->host, url->port);

@@ -12,8 +12,9 @@ void fetch_start();
 /// The captured body (no terminator; NULL when there is none) and its length.
 const char* fetch_body(size_t* length);
 
-/// The charset parameter of the Content-Type field that gave the content type, as it came;
-/// NULL when it had none, or when the body or the type was set by the script.
+/// The charset parameter of the current response's own Content-Type field, as it came; NULL
+/// when that response had no such field or parameter, or when the body or the type was set by
+/// the script. A redirection's fields never give it, nor does an earlier fetch.
 const char* fetch_charset();
 
 int tcl_nubo_library_init(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);

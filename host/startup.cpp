@@ -13,12 +13,15 @@
 #include <tk.h>
 
 #include "bridge.h"
+#include "canvas_events.h"
 #include "fetch.h"
+#include "glyphs.h"
 #include "i18n.h"
 #include "links.h"
 #include "nubo.h"
 #include "pelaro_tcl.h"
 #include "pelaro_version.h"
+#include "server_time.h"
 
 Tcl_Interp* interp = nullptr;
 
@@ -46,6 +49,8 @@ void register_commands(Tcl_Interp* interp)
         {"url_parse", tcl_url_parse},
         {"set_internal", tcl_set_internal},
         {"get_message", tcl_get_message},
+        {"canvas_no_pick", tcl_canvas_no_pick},
+        {"server_time", tcl_server_time},
     };
     for (const auto& command : commands)
         Tcl_CreateCommand(interp, command.name, command.proc, nullptr, nullptr);
@@ -89,6 +94,7 @@ bool start_up(int argc, char* argv[], int* exit_status)
         *exit_status = -1;
         return false;
     }
+    size_glyph_cache(interp);               // before the script opens its first font
     Nubo_Do_Debug(0);
     const char* start = kDefaultAddress;
     if (const char* invalid = read_arguments(argc, argv, &start)) {

@@ -73,6 +73,58 @@ proc about_dialog {} {
 .m add cascade -label [get_message File File] -underline 0 -menu .m.m1
 .m add command -label [get_message About About] -underline 0 -command about_dialog
 
+# Alt and a letter take the menu bar's first entry whose underlined letter it is, in any case,
+# F10 its first entry, as Tk's own keyboard traversal does, but on the bar that is shown. Tk's
+# traversal (bound on "all") looks for the bar among the main window's children and takes .m,
+# which is never mapped: the bar on the screen is the clone of .m that Tk made for the window,
+# and the global grab of the unmapped .m fails ("grab failed: window not viewable"). The
+# binding on the main window runs before the one on "all" and ends the event there.
+proc menu_traverse {char} {
+    set bar ""
+    foreach w [winfo children .] {
+        if {[winfo class $w] eq "Menu" && [$w cget -type] eq "menubar" && [winfo viewable $w]} {
+            set bar $w
+            break
+        }
+    }
+    if {$bar eq "" || ($char ne "" && [menu_mnemonic_entry $bar $char] eq "")} {
+        return
+    }
+    tk_menuSetFocus $bar
+    set ::tk::Priv(window) $bar
+    tk::SaveGrabInfo $bar
+    # Another application's grab makes a global one fail; a grab of the application's own
+    # still takes its pointer events.
+    if {[catch {grab -global $bar}]} {
+        catch {grab $bar}
+    }
+    if {$char eq ""} {
+        tk::MenuFirstEntry $bar
+    } else {
+        tk::TraverseWithinMenu $bar $char
+    }
+}
+
+# The index of the first entry of a menu whose underlined character is `char`, letter case
+# aside; "" for none.
+proc menu_mnemonic_entry {m char} {
+    set char [string tolower $char]
+    set last [$m index last]
+    if {$last eq "none"} {
+        return ""
+    }
+    for {set i 0} {$i <= $last} {incr i} {
+        if {[$m type $i] in {cascade command checkbutton radiobutton}
+                && [string tolower [string index [$m entrycget $i -label] \
+                                        [$m entrycget $i -underline]]] eq $char} {
+            return $i
+        }
+    }
+    return ""
+}
+bind . <Alt-Key> {menu_traverse %A; break}
+bind . <F10> {menu_traverse ""; break}
+
 set linkx {}
 set linky {}
 set linkw {}
@@ -439,6 +491,7 @@ proc move_to_url {} {
     global linkx linky linkw linkh links message PELARO_VERSION page_box load_started
     set started [clock milliseconds]
     .frame.browser delete rendered
+    reading_reset
     set linkx {}
     set linky {}
     set linkw {}
@@ -475,6 +528,7 @@ proc move_to_url {} {
         }
     }
     refresh
+    set ::load_end [server_time]
 }
 
 bind .addressbar.url <Return> move_to_url
@@ -520,19 +574,20 @@ proc page_point {x y} {
 }
 
 # Indexes the link map as it stands: link_cells(COLUMN,ROW) lists, in map order, the entries
-# whose rectangle reaches into that cell of 1024 x 128 pixels, so that a lookup visits only the
-# links near its point. A cell is entier(x) >> 10, entier(y) >> 7: any rising function of the
-# coordinate would do, since a rectangle holding a point then reaches into the point's cell.
+# whose rectangle reaches into that cell of 512 x 32 pixels, so that a lookup visits only the
+# links near its point: a few, even where short links stand line after line. A cell is
+# entier(x) >> 9, entier(y) >> 5: any rising function of the coordinate would do, since a
+# rectangle holding a point then reaches into the point's cell.
 proc index_links {} {
     global linkx linky linkw linkh link_cells links_indexed
     unset -nocomplain link_cells
     array set link_cells {}
     set i 0
     foreach x $linkx y $linky w $linkw h $linkh {
-        set c0 [expr {entier($x) >> 10}]
-        set c1 [expr {entier($x + $w) >> 10}]
-        set r0 [expr {entier($y) >> 7}]
-        set r1 [expr {entier($y + $h) >> 7}]
+        set c0 [expr {entier($x) >> 9}]
+        set c1 [expr {entier($x + $w) >> 9}]
+        set r0 [expr {entier($y) >> 5}]
+        set r1 [expr {entier($y + $h) >> 5}]
         if {$c0 == $c1 && $r0 == $r1} {
             lappend link_cells($c0,$r0) $i
         } else {
@@ -562,7 +617,7 @@ proc link_at {px py} {
     if {!$links_indexed} {
         index_links
     }
-    set cell [expr {entier($px) >> 10}],[expr {entier($py) >> 7}]
+    set cell [expr {entier($px) >> 9}],[expr {entier($py) >> 5}]
     if {![info exists link_cells($cell)]} {
         return -1
     }
@@ -589,10 +644,31 @@ proc pointer_motion {x y} {
     }
 }
 
+# A press that the X server stamped before the last load ended was made while the load held
+# the window, on the page the user saw until then: queued meanwhile, it would act on the new
+# page's links before they were ever on the screen. Event times (%t) are the X server's clock
+# in milliseconds, which Tcl's clock is not, so move_to_url ends by reading that clock
+# (server_time) into load_end. A press in load_end's own millisecond may have come before the
+# end, and counts as made during the load. The clock wraps around at 2^32, so the times are
+# compared by their difference; 0 is X's "no time" (`event generate` without -time), never
+# dropped.
+proc made_during_load {time} {
+    global load_end
+    if {$time == 0 || ![info exists load_end]} {
+        return 0
+    }
+    set ahead [expr {($time - $load_end) & 0xFFFFFFFF}]
+    return [expr {$ahead == 0 || $ahead >= 0x80000000}]
+}
+
 # Follows the first link under the pointer, then writes the page coordinates of the click as
-# one line; a reader at the other end of a pipe sees each line at once.
-proc pointer_click {x y} {
+# one line; a reader at the other end of a pipe sees each line at once. A press made during the
+# last load does neither.
+proc pointer_click {x y {time 0}} {
     global address links
+    if {[made_during_load $time]} {
+        return
+    }
     set point [page_point $x $y]
     if {$point eq ""} {
         return
@@ -607,7 +683,12 @@ proc pointer_click {x y} {
 }
 
 bind .frame.browser <Motion> {pointer_motion %x %y}
-bind .frame.browser <Button-1> {pointer_click %x %y}
+bind .frame.browser <Button-1> {pointer_click %x %y %t}
+
+# The page canvas leaves its pointer events to its bindings: Tk's own search for the item under
+# the pointer (for item bindings and the `current` tag, neither of which the page uses) would
+# visit every item of the page on every motion, press and release, and again at each redraw.
+canvas_no_pick .frame.browser
 
 # Scrolling with the wheel and the keys. A wheel step moves the page by five lines of body
 # text, the arrow keys by one; Shift turns the wheel sideways.
@@ -676,6 +757,682 @@ proc address_bar_focus {} {
 }
 bind . <Control-Key-l> address_bar_focus
 bind . <Control-Key-L> address_bar_focus
+
+# Reading aids: finding text in the page, selecting and copying it, and reaching links from the
+# keyboard. What they draw (a match, the selection, the focus mark on a link) carries the tag
+# `reading`, never `rendered`, and lies within the boxes of the runs it covers, so that the
+# page's items, its box and its link map stay exactly as the renderer left them. move_to_url
+# drops it all with the page (reading_reset).
+
+# The page's text: the runs in drawing order, those of one line joined as drawn and the lines
+# by a newline, with where each run and each line starts in it. A line is the runs drawn with
+# the same top. It is read from the canvas once per page, when a search or a selection first
+# needs it (a page holds hundreds of thousands of runs); from then on a search is a string
+# search and a point or an offset a bisection.
+proc page_text_forget {} {
+    global page_text page_lower page_text_ends
+    set page_text ""
+    set page_lower ""
+    set page_text_ends ""
+    foreach list {run_start run_item run_x run_font line_start line_run line_y line_height} {
+        global page_$list
+        set page_$list {}
+    }
+}
+page_text_forget
+
+# Whether the page's text was read from the page now drawn: the items that began and ended it
+# are still drawn, and nothing drawn lies above the last.
+proc page_text_current {} {
+    global page_text_ends
+    set c .frame.browser
+    if {$page_text_ends eq ""} {
+        return 0
+    }
+    lassign $page_text_ends first last
+    if {$first eq ""} {
+        return [expr {[$c find withtag rendered] eq ""}]
+    }
+    return [expr {"rendered" in [$c gettags $first] && "rendered" in [$c gettags $last]
+                  && "rendered" ni [$c gettags [$c find above $last]]}]
+}
+
+# Reads the drawn page into the page's text unless it holds this page already. Offsets into an
+# older page mean nothing here, so the match and the selection go with it.
+proc page_text {} {
+    global page_text page_lower page_text_ends page_run_start page_run_item page_run_x \
+        page_run_font page_line_start page_line_run page_line_y page_line_height
+    if {[page_text_current]} {
+        return
+    }
+    reading_offsets_drop
+    page_text_forget
+    set c .frame.browser
+    set ids [$c find withtag rendered]
+    set page_text_ends [list [lindex $ids 0] [lindex $ids end]]
+    set lines {}
+    set line ""
+    set offset 0
+    set top ""
+    foreach id $ids {
+        if {[$c type $id] ne "text"} {
+            continue
+        }
+        lassign [$c coords $id] x y
+        set run [$c itemcget $id -text]
+        set font [$c itemcget $id -font]
+        if {![info exists linespace($font)]} {
+            set linespace($font) [font metrics $font -linespace]
+        }
+        if {$y != $top} {
+            if {$top ne ""} {
+                lappend lines $line
+                lappend page_line_height $height
+                incr offset
+            }
+            set line ""
+            set top $y
+            set height 0
+            lappend page_line_start $offset
+            lappend page_line_run [llength $page_run_start]
+            lappend page_line_y $y
+        }
+        lappend page_run_start $offset
+        lappend page_run_item $id
+        lappend page_run_x $x
+        lappend page_run_font $font
+        append line $run
+        incr offset [string length $run]
+        set height [expr {max($height, $linespace($font))}]
+    }
+    if {$top ne ""} {
+        lappend lines $line
+        lappend page_line_height $height
+    }
+    set page_text [join $lines \n]
+    # Tcl lowers character by character, so the offsets hold in both strings.
+    set page_lower [string tolower $page_text]
+    # A search reads the string as fixed-width characters, which Tcl makes once and keeps with
+    # it: made here, they cost the first search nothing more than any other.
+    string first \n $page_lower
+}
+
+# The offsets where a line begins and ends (before its newline).
+proc page_line_range {line} {
+    global page_line_start page_text
+    set end [lindex $page_line_start $line+1]
+    return [list [lindex $page_line_start $line] \
+                [expr {$end eq "" ? [string length $page_text] : $end - 1}]]
+}
+
+# The line that holds an offset; a newline belongs to the line it ends.
+proc page_line_of {offset} {
+    global page_line_start
+    return [expr {max(0, [lsearch -sorted -integer -bisect $page_line_start $offset])}]
+}
+
+# The canvas x where the character at an offset of a line begins; at the line's end, the right
+# edge of its last run.
+proc page_x_of {line offset} {
+    global page_text page_run_start page_run_x page_run_font page_line_run
+    set run [lsearch -sorted -integer -bisect $page_run_start $offset]
+    set run [expr {max($run, [lindex $page_line_run $line])}]
+    set prefix [string range $page_text [lindex $page_run_start $run] $offset-1]
+    return [expr {[lindex $page_run_x $run] + [font measure [lindex $page_run_font $run] $prefix]}]
+}
+
+# The last index from lo to hi of a rising list whose element is at most v; lo - 1 for none.
+proc bisect_range {list v lo hi} {
+    if {[lindex $list $lo] > $v} {
+        return [expr {$lo - 1}]
+    }
+    while {$lo < $hi} {
+        set mid [expr {($lo + $hi + 1) / 2}]
+        if {[lindex $list $mid] <= $v} {
+            set lo $mid
+        } else {
+            set hi [expr {$mid - 1}]
+        }
+    }
+    return $lo
+}
+
+# The offset at a canvas point, on the line drawn at its height (between lines, the one above;
+# above the page, the first): with `boundary` the character boundary nearest the point, with
+# `char` the character under it. -1 when the page has no text.
+proc page_offset_at {cx cy how} {
+    global page_text page_line_y page_line_run page_run_start page_run_item page_run_x \
+        page_run_font
+    if {$page_line_y eq ""} {
+        return -1
+    }
+    set line [expr {max(0, [lsearch -sorted -real -bisect $page_line_y $cy])}]
+    lassign [page_line_range $line] begin end
+    set first [lindex $page_line_run $line]
+    set last [lindex $page_line_run $line+1]
+    set last [expr {$last eq "" ? [llength $page_run_start] - 1 : $last - 1}]
+    set run [bisect_range $page_run_x $cx $first $last]
+    if {$run < $first} {
+        return $begin
+    }
+    set start [lindex $page_run_start $run]
+    set stop [expr {$run < $last ? [lindex $page_run_start $run+1] : $end}]
+    set text [string range $page_text $start $stop-1]
+    set y [expr {[lindex $page_line_y $line] + 1}]
+    set i [.frame.browser index [lindex $page_run_item $run] @$cx,$y]
+    if {$how eq "char"} {
+        return [expr {min($start + $i, max($begin, $end - 1))}]
+    }
+    if {$i < [string length $text]} {
+        set font [lindex $page_run_font $run]
+        set left [font measure $font [string range $text 0 $i-1]]
+        set middle [expr {$left + [font measure $font [string index $text $i]] / 2.0}]
+        if {$cx >= [lindex $page_run_x $run] + $middle} {
+            incr i
+        }
+    }
+    return [expr {$start + $i}]
+}
+
+# Marks: rectangles under the text of a span of the page's text, one per line, for the match
+# and the selection. mark_lines(KIND) holds the first and last line marked, mark_item(KIND,LINE)
+# the rectangle of a line. Each rectangle lies inside the line's runs, from the top of the line
+# to the linespace of its tallest run, and is lowered below everything drawn.
+array set mark_fill {match #ffd75e selection #b5d5ff}
+
+# Deleting by id looks up each item; deleting by tag would visit every item of the page.
+proc mark_clear {kind} {
+    global mark_lines mark_item
+    if {![info exists mark_lines($kind)]} {
+        return
+    }
+    unset mark_lines($kind)
+    .frame.browser delete {*}[dict values [array get mark_item $kind,*]]
+    array unset mark_item $kind,*
+}
+
+# Marks offsets a to b (b excluded). Only the lines that change are touched, so that a drag
+# over a long selection costs what its ends cost.
+proc mark_span {kind a b} {
+    global mark_lines mark_item
+    if {$a >= $b} {
+        mark_clear $kind
+        return
+    }
+    set n0 [page_line_of $a]
+    set n1 [page_line_of [expr {$b - 1}]]
+    if {![info exists mark_lines($kind)]} {
+        set redraw [list $n0 $n1]
+    } else {
+        lassign $mark_lines($kind) o0 o1
+        foreach {from to} [list $o0 [expr {min($o1, $n0 - 1)}] [expr {max($o0, $n1 + 1)}] $o1] {
+            for {set line $from} {$line <= $to} {incr line} {
+                .frame.browser delete $mark_item($kind,$line)
+                unset mark_item($kind,$line)
+            }
+        }
+        set redraw [list $n0 [expr {min($n1, $o0 - 1)}] [expr {max($n0, $o1 + 1)}] $n1]
+        foreach line [lsort -unique -integer [list $n0 $n1 $o0 $o1]] {
+            if {$line >= $n0 && $line <= $n1} {
+                lappend redraw $line $line
+            }
+        }
+    }
+    set mark_lines($kind) [list $n0 $n1]
+    foreach {from to} $redraw {
+        for {set line $from} {$line <= $to} {incr line} {
+            mark_line $kind $line $a $b
+        }
+    }
+}
+
+proc mark_line {kind line a b} {
+    global mark_item mark_fill page_line_y page_line_height
+    set c .frame.browser
+    lassign [page_line_range $line] begin end
+    set from [expr {max($a, $begin)}]
+    set to [expr {min($b, $end)}]
+    if {$from >= $to} {
+        # only the line's newline is in the span
+        if {[info exists mark_item($kind,$line)]} {
+            $c delete $mark_item($kind,$line)
+            unset mark_item($kind,$line)
+        }
+        return
+    }
+    set y [lindex $page_line_y $line]
+    set box [list [page_x_of $line $from] $y [page_x_of $line $to] \
+                 [expr {$y + [lindex $page_line_height $line]}]]
+    if {[info exists mark_item($kind,$line)]} {
+        $c coords $mark_item($kind,$line) {*}$box
+    } else {
+        set mark_item($kind,$line) [$c create rectangle {*}$box -fill $mark_fill($kind) \
+                                        -outline "" -tags [list reading reading_$kind]]
+        $c lower $mark_item($kind,$line)
+    }
+}
+
+# Scrolls the page, along each axis where the box is not wholly in view, so that the box is in
+# the middle of the view.
+proc view_show {x1 y1 x2 y2} {
+    set c .frame.browser
+    set region [$c cget -scrollregion]
+    if {[llength $region] != 4} {
+        return
+    }
+    set inset [expr {[$c cget -highlightthickness] + [$c cget -borderwidth]}]
+    foreach axis {x y} lo [list $x1 $y1] hi [list $x2 $y2] r0 [lrange $region 0 1] \
+            r1 [lrange $region 2 3] size [list [winfo width $c] [winfo height $c]] {
+        set extent [expr {$size - 2 * $inset}]
+        set first [$c canvas$axis $inset]
+        if {($lo >= $first && $hi <= $first + $extent) || $r1 <= $r0} {
+            continue
+        }
+        set want [expr {($lo + $hi - $extent) / 2.0}]
+        $c ${axis}view moveto [expr {($want - $r0) / double($r1 - $r0)}]
+    }
+}
+
+# The canvas box of offsets a to b on a's line.
+proc page_box_of {a b} {
+    global page_line_y page_line_height
+    set line [page_line_of $a]
+    set b [expr {min($b, [lindex [page_line_range $line] 1])}]
+    set y [lindex $page_line_y $line]
+    return [list [page_x_of $line $a] $y [page_x_of $line $b] \
+                [expr {$y + [lindex $page_line_height $line]}]]
+}
+
+# Find in page. The dialog is built anew each time, like the Open dialog, but waits for
+# nothing: its keys and buttons search. A search looks for the entry's text, case-blind, from
+# the match shown (the next one after it, or the one before it) and wraps at the end of the
+# page. find_match is the offset and length of the match shown, find_needle its lowered text.
+set find_match ""
+set find_needle ""
+
+proc find_dialog {} {
+    if {[winfo exists .finddlg]} {
+        raise .finddlg
+        focus .finddlg.f1.text
+        .finddlg.f1.text selection range 0 end
+        return
+    }
+    toplevel .finddlg
+    wm title .finddlg [get_message Find Find]
+    frame .finddlg.f1
+    pack .finddlg.f1 -fill x -expand true -side top
+    entry .finddlg.f1.text
+    pack .finddlg.f1.text -fill both -expand true -side left -padx 5 -pady 5
+    frame .finddlg.f2
+    pack .finddlg.f2
+    button .finddlg.f2.next -text [get_message Next Next] -command {find_step 1}
+    button .finddlg.f2.previous -text [get_message Previous Previous] -command {find_step -1}
+    button .finddlg.f2.close -text [get_message Close Close] -command find_close
+    pack .finddlg.f2.next .finddlg.f2.previous .finddlg.f2.close -side left -fill both \
+        -expand true -padx 5
+    label .finddlg.status -anchor w
+    pack .finddlg.status -fill x -padx 5
+    wm protocol .finddlg WM_DELETE_WINDOW find_close
+    foreach {event dir} {<Return> 1 <KP_Enter> 1 <F3> 1 <Shift-Return> -1 <Shift-KP_Enter> -1
+                         <Shift-F3> -1} {
+        bind .finddlg $event [list find_step $dir]
+    }
+    bind .finddlg <Escape> find_close
+    focus .finddlg.f1.text
+}
+
+# Closes the dialog and takes the match off the page; the main window gets back its focus.
+proc find_close {} {
+    global find_match
+    destroy .finddlg
+    set find_match ""
+    mark_clear match
+    focus [focus -lastfor .]
+}
+
+# Finds the next (dir 1) or the previous (dir -1) occurrence of the dialog's text.
+proc find_step {dir} {
+    global find_match find_needle page_lower
+    if {![winfo exists .finddlg]} {
+        return
+    }
+    set needle [string tolower [.finddlg.f1.text get]]
+    set status ""
+    if {$needle eq ""} {
+        set at -1
+    } else {
+        page_text
+        set n [string length $needle]
+        set at [expr {$find_match eq "" ? -1 : [lindex $find_match 0]}]
+        if {$dir > 0} {
+            # from the match shown, or from just after it when it is this text's
+            set from [expr {$at < 0 ? 0 : ($needle eq $find_needle ? $at + 1 : $at)}]
+            set at [string first $needle $page_lower $from]
+            if {$at < 0 && $from > 0} {
+                set at [string first $needle $page_lower]
+                set status [get_message WrappedToTop \
+                                "Reached the end of the page, continued from the top"]
+            }
+        } elseif {$at < 0} {
+            set at [string last $needle $page_lower]
+        } else {
+            # a match that ends before the last character of one starting at the match shown
+            set at [string last $needle $page_lower [expr {$at + $n - 2}]]
+            if {$at < 0} {
+                set at [string last $needle $page_lower]
+                set status [get_message WrappedToBottom \
+                                "Reached the top of the page, continued from the bottom"]
+            }
+        }
+        if {$at < 0} {
+            set status [get_message NoMatch "No match"]
+        }
+    }
+    .finddlg.status configure -text $status
+    if {$at < 0} {
+        set find_match ""
+        mark_clear match
+        return
+    }
+    set find_match [list $at $n]
+    set find_needle $needle
+    mark_span match $at [expr {$at + $n}]
+    view_show {*}[page_box_of $at [expr {$at + $n}]]
+}
+
+# Selecting and copying. A drag with button 1 from a point beside every link selects from the
+# press to the pointer, a double click a word, Ctrl+A the whole page; the selection is the
+# display's PRIMARY selection while the page holds it, and Ctrl+C copies it to the CLIPBOARD.
+# select_press is the canvas point of the press a drag starts from ("" when none may start),
+# select_anchor its offset once the drag has moved, select_range the offsets selected ("" for
+# none), select_owner the number of the ownership of PRIMARY that the page holds (0: none).
+set select_press ""
+set select_anchor ""
+set select_range ""
+set select_owner 0
+set select_owners 0
+set select_scroll ""
+set select_pointer ""
+
+proc select_set {a b} {
+    global select_range select_owner select_owners
+    if {$a >= $b} {
+        select_clear
+        return
+    }
+    set select_range [list $a $b]
+    mark_span selection $a $b
+    if {!$select_owner} {
+        set select_owner [incr select_owners]
+        selection own -selection PRIMARY -command [list select_lost $select_owner] \
+            .frame.browser
+    }
+}
+
+proc select_clear {} {
+    global select_range select_owner
+    set select_range ""
+    mark_clear selection
+    if {$select_owner} {
+        set select_owner 0
+        set c .frame.browser
+        if {[selection own -selection PRIMARY -displayof $c] eq $c} {
+            selection clear -selection PRIMARY -displayof $c
+        }
+    }
+}
+
+# Another window took PRIMARY: the page's selection is gone. A late notice of an ownership
+# that the page has given up itself is passed over.
+proc select_lost {owner} {
+    global select_owner
+    if {$owner == $select_owner} {
+        set select_owner 0
+        select_clear
+    }
+}
+
+# The PRIMARY selection's text, piece by piece as the requester asks for it.
+proc select_fetch {offset count} {
+    global select_range page_text
+    if {$select_range eq ""} {
+        return ""
+    }
+    lassign $select_range a b
+    return [string range $page_text [expr {$a + $offset}] \
+                [expr {min($b, $a + $offset + $count) - 1}]]
+}
+selection handle -selection PRIMARY .frame.browser select_fetch
+selection handle -selection PRIMARY -type UTF8_STRING -format UTF8_STRING .frame.browser \
+    select_fetch
+
+# A press made during the last load starts nothing, as it follows no link: the page it was
+# aimed at is gone.
+proc select_start {x y {time 0}} {
+    global select_press select_anchor
+    set select_anchor ""
+    set select_press ""
+    if {[made_during_load $time]} {
+        return
+    }
+    link_focus_clear
+    select_clear
+    set point [page_point $x $y]
+    if {$point eq "" || [link_at {*}$point] >= 0} {
+        return
+    }
+    set select_press [list [.frame.browser canvasx $x] [.frame.browser canvasy $y]]
+}
+
+# The pointer at window x y with button 1 down. Beyond the window's edges the page scrolls on
+# by itself until the pointer comes back or the button is let go.
+proc select_drag {x y} {
+    global select_press select_anchor select_scroll select_pointer
+    if {$select_press eq ""} {
+        return
+    }
+    page_text
+    if {$select_anchor eq ""} {
+        set select_anchor [page_offset_at {*}$select_press boundary]
+    }
+    set c .frame.browser
+    set end [page_offset_at [$c canvasx $x] [$c canvasy $y] boundary]
+    select_set [expr {min($select_anchor, $end)}] [expr {max($select_anchor, $end)}]
+    set select_pointer [list $x $y]
+    if {$select_scroll eq "" && ($x < 0 || $y < 0 || $x >= [winfo width $c]
+                                 || $y >= [winfo height $c])} {
+        set select_scroll [after 50 select_autoscroll]
+    }
+}
+
+proc select_autoscroll {} {
+    global select_scroll select_pointer
+    set select_scroll ""
+    lassign $select_pointer x y
+    set c .frame.browser
+    set dx [expr {$x < 0 ? -1 : ($x >= [winfo width $c] ? 1 : 0)}]
+    set dy [expr {$y < 0 ? -1 : ($y >= [winfo height $c] ? 1 : 0)}]
+    if {$dx} {
+        $c xview scroll $dx units
+    }
+    if {$dy} {
+        $c yview scroll $dy units
+    }
+    select_drag $x $y
+}
+
+proc select_stop {} {
+    global select_scroll
+    after cancel $select_scroll
+    set select_scroll ""
+}
+
+proc select_word {x y {time 0}} {
+    global select_press page_text
+    if {$select_press eq "" || [made_during_load $time]} {
+        return
+    }
+    set select_press ""
+    page_text
+    set c .frame.browser
+    set at [page_offset_at [$c canvasx $x] [$c canvasy $y] char]
+    if {$at >= 0} {
+        select_set [string wordstart $page_text $at] [string wordend $page_text $at]
+    }
+}
+
+# Ctrl+A and Ctrl+C belong to the address bar while it has the focus.
+proc select_all {w} {
+    global page_text
+    if {[winfo class $w] eq "Entry"} {
+        return
+    }
+    page_text
+    select_set 0 [string length $page_text]
+}
+
+proc select_copy {w} {
+    global select_range page_text
+    if {[winfo class $w] eq "Entry" || $select_range eq ""} {
+        return
+    }
+    lassign $select_range a b
+    clipboard clear -displayof $w
+    clipboard append -displayof $w -- [string range $page_text $a [expr {$b - 1}]]
+}
+
+# Links from the keyboard. The page takes its place in the focus order after the Jump button;
+# while it has the focus, Tab and Shift+Tab move a dotted mark over the link map's entries in
+# map order, and past either end of the map the focus leaves the page as Tk's traversal moves
+# it. Coming into the page, or with no mark yet, the first step goes to the first link whose top
+# is in view or below it (Shift+Tab: the last whose top is above the view's bottom). Return
+# follows the marked link as a click on it does, without the click's coordinate line, since no
+# click happened. link_focus is the marked entry (-1: none); link_traverse the direction of the
+# last traversal key pressed in the main window.
+set link_focus -1
+set link_focus_item ""
+set link_traverse 1
+
+# Every press on the page clears the mark, so it goes by its id rather than by its tag.
+proc link_focus_clear {} {
+    global link_focus link_focus_item
+    set link_focus -1
+    if {$link_focus_item ne ""} {
+        .frame.browser delete $link_focus_item
+        set link_focus_item ""
+    }
+}
+
+proc link_focus_set {i} {
+    global link_focus link_focus_item linkx linky linkw linkh
+    link_focus_clear
+    set link_focus $i
+    set x [lindex $linkx $i]
+    set y [lindex $linky $i]
+    set x2 [expr {$x + [lindex $linkw $i]}]
+    set y2 [expr {$y + [lindex $linkh $i]}]
+    # A one-pixel outline drawn one pixel inside the rectangle reaches just to its edges.
+    set link_focus_item [.frame.browser create rectangle [expr {$x + 1}] [expr {$y + 1}] \
+        [expr {max($x + 1, $x2 - 1)}] [expr {max($y + 1, $y2 - 1)}] -outline black \
+        -dash {2 2} -tags {reading reading_focus}]
+    view_show $x $y $x2 $y2
+}
+
+# One step of the mark; 0 when it has left the page, so that the focus may go on.
+proc link_focus_step {dir} {
+    global link_focus links linky
+    set c .frame.browser
+    if {$link_focus >= 0} {
+        set i [expr {$link_focus + $dir}]
+    } elseif {$dir > 0} {
+        set top [$c canvasy [expr {[$c cget -highlightthickness] + [$c cget -borderwidth]}]]
+        set i [expr {[lsearch -sorted -real -bisect $linky [expr {$top - 0.5}]] + 1}]
+    } else {
+        set bottom [$c canvasy [expr {[winfo height $c] - [$c cget -highlightthickness]
+                                      - [$c cget -borderwidth]}]]
+        set i [lsearch -sorted -real -bisect $linky [expr {$bottom - 0.5}]]
+    }
+    if {$i < 0 || $i >= [llength $links]} {
+        link_focus_clear
+        return 0
+    }
+    link_focus_set $i
+    return 1
+}
+
+proc link_focus_follow {} {
+    global link_focus links address
+    if {$link_focus < 0} {
+        return
+    }
+    set address [url_parse [.addressbar.url get] [lindex $links $link_focus]]
+    move_to_url
+}
+
+# The mark is a mark of the keyboard focus: it goes when the focus leaves the page for another
+# widget of the main window (not when the window itself loses the focus).
+proc link_focus_check {} {
+    if {[focus -lastfor .] ne ".frame.browser"} {
+        link_focus_clear
+    }
+}
+
+# What a new page leaves behind: the marks, the page's text, the match, the selection and the
+# link's focus mark. Offsets into the page go as soon as the page's text is read anew.
+proc reading_offsets_drop {} {
+    global find_match select_anchor
+    set find_match ""
+    mark_clear match
+    set select_anchor ""
+    select_clear
+}
+
+proc reading_reset {} {
+    global select_press link_focus_item
+    # move_to_url has deleted the page, so a search by tag is cheap here
+    .frame.browser delete reading
+    array unset ::mark_lines
+    array unset ::mark_item
+    set link_focus_item ""
+    reading_offsets_drop
+    page_text_forget
+    set select_press ""
+    select_stop
+    link_focus_clear
+    if {[winfo exists .finddlg]} {
+        .finddlg.status configure -text ""
+    }
+}
+
+# The page's own binding tag comes first, so that a press is judged on the page it was made
+# on, before a click on a link loads the next one. It never breaks a pointer event: the link
+# and focus bindings after it see every one.
+bindtags .frame.browser [linsert [bindtags .frame.browser] 0 page_reading]
+.frame.browser configure -takefocus 1
+bind page_reading <ButtonPress-1> {select_start %x %y %t}
+bind page_reading <B1-Motion> {select_drag %x %y}
+bind page_reading <ButtonRelease-1> select_stop
+bind page_reading <Double-Button-1> {select_word %x %y %t}
+bind page_reading <<NextWindow>> {if {[link_focus_step 1]} break}
+bind page_reading <<PrevWindow>> {if {[link_focus_step -1]} break}
+bind page_reading <<TraverseIn>> {link_focus_clear; link_focus_step $link_traverse}
+bind page_reading <Return> link_focus_follow
+bind page_reading <KP_Enter> link_focus_follow
+bind page_reading <FocusOut> {after idle link_focus_check}
+bind . <<NextWindow>> {set link_traverse 1}
+bind . <<PrevWindow>> {set link_traverse -1}
+foreach key {f F} {
+    bind . <Control-Key-$key> find_dialog
+}
+foreach key {a A} {
+    bind . <Control-Key-$key> {select_all %W}
+}
+foreach key {c C} {
+    bind . <Control-Key-$key> {select_copy %W}
+}
+bind . <F3> {find_step 1}
+bind . <Shift-F3> {find_step -1}
+bind . <Escape> select_clear
 
 move_to_url
 refresh

@@ -96,10 +96,13 @@ int Nubo_Set_Path(NuboClient* client, const char* path) NUBO_NOEXCEPT;
 /// Runs the whole exchange, calling the handlers as the response arrives; 0 when the final
 /// response arrived whole (whatever its status), non-zero when the exchange did not complete:
 /// no response (refused, not resolved, TLS failure, time-out), a transfer broken after the
-/// status line (reset, short body, bad chunked framing or content coding, silence past the
-/// idle limit, a header libcurl cannot hold), a body past NUBO_MAX_BODY, a redirect refused
-/// (not http or https, user information, a CR in the Location) or past the redirect cap, or
-/// the whole exchange, redirects included, past its total time limit (60 s).
+/// status line (reset, short body, bad chunked framing, silence past the idle limit, a header
+/// libcurl cannot hold), a Content-Length that is not 1*DIGIT below 2^63 (no byte of that
+/// body is handed on), a content coding other than gzip and deflate, or a gzip or deflate
+/// stream that is not valid, fails its check or does not reach its end (bytes after a whole
+/// stream are passed over), a body past NUBO_MAX_BODY, a redirect refused (not http or https,
+/// user information, a CR in the Location) or past the redirect cap, or the whole exchange,
+/// redirects included, past its total time limit (60 s).
 int Nubo_Send_Request(NuboClient* client) NUBO_NOEXCEPT;
 
 /// Tokenizes `length` bytes of HTML (bytes may be NULL when length is 0), calling `tag` and
@@ -112,8 +115,9 @@ int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callback tag,
 const char* Nubo_Tag_Attr(const char* attributes, const char* name) NUBO_NOEXCEPT;
 
 /// The most bytes of one response body, counted as they are handed to the "data" handler
-/// (after content decoding, so that a small compressed body cannot expand without end): past
-/// it the transfer stops and Nubo_Send_Request reports failure.
+/// (after content decoding, so that a small compressed body cannot expand without end), and
+/// for a content-coded body also as they arrive: past it the transfer stops and
+/// Nubo_Send_Request reports failure.
 #define NUBO_MAX_BODY ((size_t)64 << 20)
 
 /// The encoding of an HTML document, as the HTML standard sniffs it: a byte order mark; then
@@ -131,7 +135,7 @@ const char* Nubo_Sniff_Encoding(const char* bytes, size_t length, const char* tr
 /// Encoding Standard's decode does: a leading byte order mark is dropped and names the
 /// encoding, and every invalid sequence becomes U+FFFD. Returns a malloc'd buffer of
 /// *out_length bytes followed by a NUL, which the caller frees; NULL when the label names no
-/// encoding, the system lacks its converter, or memory ran out.
+/// encoding or memory ran out.
 char* Nubo_Decode(const char* bytes, size_t length, const char* encoding,
                   size_t* out_length) NUBO_NOEXCEPT;
 

@@ -1,10 +1,12 @@
 // nubo/src/http.cpp: the HTTP client behind Nubo_Create and Nubo_Send_Request, over libcurl's
-// easy interface. nubo follows redirects itself, so each response's events arrive in order.
+// easy interface. nubo follows redirects itself, so each response's events arrive in order, and
+// undoes content codings itself with zlib, so that a coded body that never ends fails.
 #include "nubo.h"
 #include "nubo_limits.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdarg>
@@ -12,13 +14,126 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include "pelaro_version.h"
 #include "url_parts.h"
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// One content coding undone: gzip (RFC 1952), or deflate, which RFC 9110 defines as the zlib
+// format (RFC 1950) but which some servers send as a bare deflate stream (RFC 1951); the two
+// are told apart by the zlib header, as browsers do. A stream is whole only at its proper end:
+// the gzip trailer, whose CRC-32 and length zlib checks, the zlib Adler-32, or a bare stream's
+// last block.
+//
+// Bytes after that end (garbage, or a second gzip member) are passed over and the body stands
+// as decoded, as mainstream browsers do; curl fails the transfer instead. The document arrived
+// whole and checked, and the bytes after it are no part of it.
+class Inflater {
+public:
+    explicit Inflater(bool gzip) : gzip_(gzip) {}
+    ~Inflater()
+    {
+        if (started_)
+            inflateEnd(&z_);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    /// Decodes n more bytes, handing each block of output to out(bytes, count), which answers
+    /// false to stop; false when the bytes are no valid stream or out stopped.
+    template <typename Out>
+    bool feed(const char* p, size_t n, Out&& out);
+
+    /// Whether the stream reached its end, or not one byte of it arrived.
+    bool whole() const { return ended_ || (!started_ && head_.empty()); }
+
+private:
+    static constexpr size_t kBlock = 64 * 1024;
+
+    bool start(unsigned char first, unsigned char second);
+    template <typename Out>
+    bool inflate_bytes(const char* p, size_t n, Out&& out);
+
+    bool gzip_;
+    bool started_ = false;
+    bool ended_ = false;
+    std::string head_;              // a deflate stream's first byte, until its second arrives
+    z_stream z_{};
+    std::unique_ptr<char[]> block_;
+};
+
+// A zlib header (RFC 1950, 2.2): method 8, a window of at most 32 KiB, a check that divides.
+bool zlib_header(unsigned char cmf, unsigned char flg)
+{
+    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
+}
+
+bool Inflater::start(unsigned char first, unsigned char second)
+{
+    block_.reset(new (std::nothrow) char[kBlock]);
+    int bits = gzip_ ? 15 + 16 : zlib_header(first, second) ? 15 : -15;
+    if (!block_ || inflateInit2(&z_, bits) != Z_OK)
+        return false;
+    started_ = true;
+    return true;
+}
+
+template <typename Out>
+bool Inflater::feed(const char* p, size_t n, Out&& out)
+{
+    if (ended_ || n == 0)
+        return true;                // bytes after the end are passed over
+    if (!started_) {
+        if (!gzip_ && head_.size() + n < 2) {
+            head_.append(p, n);
+            return true;
+        }
+        unsigned char first = 0, second = 0;
+        if (!gzip_) {
+            first = head_.empty() ? p[0] : head_[0];
+            second = head_.empty() ? p[1] : p[0];
+        }
+        if (!start(first, second))
+            return false;
+        std::string head;
+        head.swap(head_);
+        if (!head.empty() && !inflate_bytes(head.data(), head.size(), out))
+            return false;
+    }
+    return inflate_bytes(p, n, out);
+}
+
+// Runs inflate until it has taken every byte given and has no more output to give.
+template <typename Out>
+bool Inflater::inflate_bytes(const char* p, size_t n, Out&& out)
+{
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+    z_.avail_in = static_cast<uInt>(n);  // libcurl's reads and our blocks are far below 4 GiB
+    while (!ended_ && (z_.avail_in > 0 || z_.avail_out == 0)) {
+        z_.next_out = reinterpret_cast<Bytef*>(block_.get());
+        z_.avail_out = static_cast<uInt>(kBlock);
+        int rc = inflate(&z_, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            ended_ = true;
+        else if (rc == Z_BUF_ERROR)     // no progress possible: it wants more input
+            break;
+        else if (rc != Z_OK)            // bad data or checksum, a preset dictionary, no memory
+            return false;
+        size_t made = kBlock - z_.avail_out;
+        if (made > 0 && !out(block_.get(), made))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 // Everything behind a NuboClient: its location, its request, its handlers, its easy handle
 // (kept for keep-alive) and the parse state of the response that is arriving.
@@ -53,8 +168,18 @@ struct NuboClientState {
     long idle_ms = nubo::kIdleTimeoutMs;
     bool idle_expired = false;
 
-    // The body limit: bytes handed on so far, after content decoding.
+    // The framing and the coding of the body, from the response's fields.
+    long long content_length = -1;  // -1: no Content-Length field
+    bool bad_length = false;        // a Content-Length that is no length: the framing is unknown
+    std::string codings;            // the Content-Encoding fields' values, joined with ","
+    bool decoding_set = false;      // the inflaters below are made, at the first body bytes
+    std::vector<std::unique_ptr<Inflater>> inflaters;   // in the order they are undone
+    bool bad_coding = false;        // a coding nubo cannot undo, or a stream that is not valid
+
+    // The body limit: bytes handed on so far, after content decoding, and of a coded body the
+    // bytes as they came.
     size_t body_bytes = 0;
+    size_t coded_bytes = 0;
     bool body_too_large = false;
 
     void publish()
@@ -69,6 +194,8 @@ namespace {
 
 constexpr const char* kUserAgent = "Pelaro/" PELARO_VERSION;
 constexpr const char* kAccept = "Accept: text/html,application/xhtml+xml,*/*;q=0.8";
+// The codings that nubo undoes itself (libcurl's decoders cannot tell a stream cut short).
+constexpr const char* kAcceptEncoding = "Accept-Encoding: gzip, deflate";
 constexpr const char* kProtocols = "http,https";
 
 bool debug_on = false;
@@ -176,6 +303,32 @@ std::string request_url(const NuboClientState& s)
     return out + request_target(s.path);
 }
 
+// A Content-Length value: 1*DIGIT (RFC 9112, 6.3), within curl_off_t; -1 for any other.
+// Leading zeros are digits like any other.
+long long parse_length(const std::string& value)
+{
+    if (value.empty())
+        return -1;
+    long long n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9' || n > (LLONG_MAX - (c - '0')) / 10)
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Every Content-Length field must hold one valid length, and the same one when it is repeated;
+// "20, 20" in one field is not 1*DIGIT either. Anything else leaves the body's end unknown, so
+// the response is invalid and no byte of its body is handed on (RFC 9112, 6.3).
+void note_length(NuboClientState* s, const std::string& value)
+{
+    long long n = parse_length(value);
+    if (n < 0 || (s->content_length >= 0 && s->content_length != n))
+        s->bad_length = true;
+    s->content_length = n;
+}
+
 void flush_field(NuboClientState* s)
 {
     if (!s->field_pending)
@@ -183,8 +336,16 @@ void flush_field(NuboClientState* s)
     s->field_pending = false;
     while (!s->field_value.empty() && is_blank(s->field_value.back()))
         s->field_value.pop_back();
-    if (s->location.empty() && strcasecmp(s->field_name.c_str(), "Location") == 0)
+    const char* name = s->field_name.c_str();
+    if (s->location.empty() && strcasecmp(name, "Location") == 0)
         s->location = s->field_value;
+    if (strcasecmp(name, "Content-Length") == 0) {
+        note_length(s, s->field_value);
+    } else if (strcasecmp(name, "Content-Encoding") == 0) {
+        if (!s->codings.empty())
+            s->codings += ',';
+        s->codings += s->field_value;
+    }
     if (s->on_header)
         s->on_header(&s->pub, s->field_name.c_str(), s->field_value.c_str());
 }
@@ -280,12 +441,84 @@ size_t on_header_line(char* buffer, size_t size, size_t count, void* user)
     case NuboClientState::Phase::Done:
         break;
     }
-    return total;
+    return s->bad_length ? 0 : total;  // any count but total makes libcurl stop
 }
 
-// Hands each chunk to the handler where libcurl keeps it: no copy is made. libcurl has
-// already undone any content coding, so a small compressed body counts at its decoded size;
-// a chunk that would take the body past NUBO_MAX_BODY is not handed on and ends the transfer.
+// Hands decoded bytes to the data handler, in pieces a handler's unsigned count can hold; false
+// when they would take the body past NUBO_MAX_BODY, and then none of them is handed on.
+bool hand_on(NuboClientState* s, const char* bytes, size_t total)
+{
+    if (total > NUBO_MAX_BODY - s->body_bytes) {
+        s->body_too_large = true;
+        return false;
+    }
+    s->body_bytes += total;
+    for (size_t done = 0; s->on_data && done < total;) {
+        size_t piece = total - done < UINT_MAX ? total - done : UINT_MAX;
+        s->on_data(&s->pub, bytes + done, static_cast<unsigned>(piece));
+        done += piece;
+    }
+    return true;
+}
+
+constexpr size_t kMaxCodings = 4;   // more codings on one body are no real server's
+
+// The inflaters for the response's Content-Encoding list, last coding applied first undone
+// (RFC 9110, 8.4); false for a coding other than gzip, deflate and identity, or too many.
+bool set_up_decoding(NuboClientState* s)
+{
+    s->decoding_set = true;
+    std::vector<bool> gzip;         // per coding, in the order applied
+    for (size_t at = 0; at <= s->codings.size();) {
+        size_t comma = std::min(s->codings.find(',', at), s->codings.size());
+        size_t b = at, e = comma;
+        while (b < e && is_blank(s->codings[b]))
+            ++b;
+        while (e > b && is_blank(s->codings[e - 1]))
+            --e;
+        std::string coding = s->codings.substr(b, e - b);
+        at = comma + 1;
+        if (coding.empty() || strcasecmp(coding.c_str(), "identity") == 0)
+            continue;
+        bool is_gzip = strcasecmp(coding.c_str(), "gzip") == 0 ||
+                       strcasecmp(coding.c_str(), "x-gzip") == 0;   // RFC 9110, 8.4.1.3
+        if ((!is_gzip && strcasecmp(coding.c_str(), "deflate") != 0) ||
+            gzip.size() == kMaxCodings)
+            return false;
+        gzip.push_back(is_gzip);
+    }
+    for (size_t i = gzip.size(); i-- > 0;) {
+        s->inflaters.emplace_back(new (std::nothrow) Inflater(gzip[i]));
+        if (!s->inflaters.back())
+            return false;
+    }
+    return true;
+}
+
+// Undoes the codings from `stage` on and hands what comes out on; false when a stream is not
+// valid or the body passes the limit.
+bool decode(NuboClientState* s, size_t stage, const char* bytes, size_t n)
+{
+    if (stage == s->inflaters.size())
+        return hand_on(s, bytes, n);
+    return s->inflaters[stage]->feed(bytes, n, [s, stage](const char* out, size_t made) {
+        return decode(s, stage + 1, out, made);
+    });
+}
+
+// Whether every coded stream of the body reached its end (or the body had no bytes at all).
+bool decoded_whole(const NuboClientState& s)
+{
+    for (const auto& inflater : s.inflaters)
+        if (!inflater->whole())
+            return false;
+    return true;
+}
+
+// Hands each chunk of a body without a coding to the handler where libcurl keeps it (no copy is
+// made); a coded one is decoded first, so that a small compressed body counts at its decoded
+// size. A chunk that would take the body past NUBO_MAX_BODY (decoded, or as it came) is not
+// handed on and ends the transfer, and so does one of a coding that cannot be undone.
 size_t on_body_bytes(char* bytes, size_t size, size_t count, void* user)
 {
     auto* s = static_cast<NuboClientState*>(user);
@@ -293,15 +526,22 @@ size_t on_body_bytes(char* bytes, size_t size, size_t count, void* user)
     s->last_activity = Clock::now();
     flush_field(s);
     s->phase = NuboClientState::Phase::Done;
-    if (total > NUBO_MAX_BODY - s->body_bytes) {
-        s->body_too_large = true;
+    if (s->bad_length)
         return 0;                   // any count but total makes libcurl stop
+    if (!s->decoding_set && !set_up_decoding(s)) {
+        s->bad_coding = true;
+        return 0;
     }
-    s->body_bytes += total;
-    for (size_t done = 0; s->on_data && done < total;) {
-        size_t piece = total - done < UINT_MAX ? total - done : UINT_MAX;
-        s->on_data(&s->pub, bytes + done, static_cast<unsigned>(piece));
-        done += piece;
+    if (s->inflaters.empty())
+        return hand_on(s, bytes, total) ? total : 0;
+    if (total > NUBO_MAX_BODY - s->coded_bytes) {
+        s->body_too_large = true;
+        return 0;
+    }
+    s->coded_bytes += total;
+    if (!decode(s, 0, bytes, total)) {
+        s->bad_coding = !s->body_too_large;
+        return 0;
     }
     return total;
 }
@@ -345,13 +585,15 @@ bool configure(NuboClientState* s)
     if (!list)
         return false;
     s->headers.reset(list);
+    if (!curl_slist_append(list, kAcceptEncoding))
+        return false;
     return set(e, CURLOPT_PROTOCOLS_STR, kProtocols) &&
            set(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) &&
            set(e, CURLOPT_FOLLOWLOCATION, 0L) &&
            set(e, CURLOPT_NOSIGNAL, 1L) &&
            set(e, CURLOPT_USERAGENT, kUserAgent) &&
            set(e, CURLOPT_HTTPHEADER, list) &&
-           set(e, CURLOPT_ACCEPT_ENCODING, "") &&
+           set(e, CURLOPT_HTTP_CONTENT_DECODING, 0L) &&
            set(e, CURLOPT_SSL_VERIFYPEER, 1L) &&
            set(e, CURLOPT_SSL_VERIFYHOST, 2L) &&
            set(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) &&
@@ -409,7 +651,14 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     s->last_received = 0;
     s->idle_ms = limits.idle_timeout_ms;
     s->idle_expired = false;
+    s->content_length = -1;
+    s->bad_length = false;
+    s->codings.clear();
+    s->decoding_set = false;
+    s->inflaters.clear();
+    s->bad_coding = false;
     s->body_bytes = 0;
+    s->coded_bytes = 0;
     s->body_too_large = false;
     s->error[0] = '\0';
     // libcurl reads a time-out of 0 as none, so what is left is at least 1 ms.
@@ -428,9 +677,15 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     }
     CURLcode rc = curl_easy_perform(e);
     flush_field(s);
-    if (rc == CURLE_OK)
+    if (rc == CURLE_OK && !s->bad_length && decoded_whole(*s))
         return true;
-    if (s->idle_expired)
+    if (s->bad_length)
+        debug("Content-Length is not a length");
+    else if (s->bad_coding)
+        debug("content coding not undone: unknown, or not a valid stream");
+    else if (rc == CURLE_OK)
+        debug("coded body cut short: its stream did not reach its end");
+    else if (s->idle_expired)
         debug("nothing received for %ld ms", limits.idle_timeout_ms);
     else if (s->body_too_large)
         debug("body larger than %zu bytes", NUBO_MAX_BODY);

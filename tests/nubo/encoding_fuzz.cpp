@@ -1,7 +1,9 @@
 // tests/nubo/encoding_fuzz.cpp: libFuzzer target for Nubo_Sniff_Encoding and Nubo_Decode.
 // The sniffed encoding always decodes; every decoding (in the sniffed encoding, and in one
 // that the first byte picks) is valid UTF-8, NUL-terminated, at most three bytes per input
-// byte; valid UTF-8 decodes as UTF-8 to itself.
+// byte; valid UTF-8 decodes as UTF-8 to itself. The first byte picks the encoding from
+// kEncodingNames, so every decoder is reached; the seeds decode_*.bin begin with the byte of the
+// multi-byte decoder whose sequences and errors they hold.
 #include "nubo.h"
 
 #include <cstdint>

@@ -139,6 +139,82 @@ TEST(Decode, InvalidAndCutOffSequences)
     expect_decodes(cases);
 }
 
+// Each legacy decoder's own rules: which bytes are errors, how many bytes one error takes and
+// which are read again, and the code points that no index holds.
+TEST(Decode, LegacyDecodersErrorsAndSpecialCases)
+{
+    const std::string r = kFFFD;
+    const DecodeCase cases[] = {
+        // ISO-2022-JP: SO and SI are errors in every state; ESC not followed by a known
+        // sequence is an error and what follows it is read again; two sequences in a row are
+        // an error; the pair state takes nothing but 0x21 to 0x7E
+        {"iso-2022-jp", "A\x0E" "B", "A" + r + "B"},
+        {"iso-2022-jp", "\x0D\x0E\x0F\x10", "\x0D" + r + r + "\x10"},
+        {"iso-2022-jp", "\x1B(J\x0E\\~", r + "\xC2\xA5\xE2\x80\xBE"},     // Roman: yen, overline
+        {"iso-2022-jp", "\x1B(I\x31\x5F\x60", "\xEF\xBD\xB1\xEF\xBE\x9F" + r},   // katakana
+        {"iso-2022-jp", "A\x1B" "B", "A" + r + "B"},
+        {"iso-2022-jp", "\x1B", r},
+        {"iso-2022-jp", "\x1B$", r + "$"},
+        {"iso-2022-jp", "\x1B$P", r + "$P"},
+        {"iso-2022-jp", "\x1B(B\x1B(BP", r + "P"},
+        {"iso-2022-jp", "P\x1B(BP", "PP"},
+        {"iso-2022-jp", "\x1B(I\x1B$P", r + "\xEF\xBD\xA4\xEF\xBE\x90"},  // $ and P as katakana
+        {"iso-2022-jp", "\x1B$@\x30\x21\n", "\xE4\xBA\x9C" + r},          // LF is no lead
+        {"iso-2022-jp", "\x1B$B\x30\x1B(BA", r + "A"},                     // ESC cuts a pair
+        {"iso-2022-jp", "\x1B$B\x29\x21", r},                              // no code point
+        // Big5: 0x80 and 0xFF are no lead; an ASCII trail is read again, another is not
+        {"big5", "\x80", r},
+        {"big5", "\xFF" "a", r + "a"},
+        {"big5", "\xA1\x7F", r + "\x7F"},
+        {"big5", "\xA1\x80" "a", r + "a"},
+        {"big5", "\xA4", r},
+        {"big5", "\x87\x45", "\xF0\xA7\x89\xA7"},                          // U+27267
+        {"big5", "\x88\x62\x88\x64\x88\xA3\x88\xA5",
+         "\xC3\x8A\xCC\x84\xC3\x8A\xCC\x8C\xC3\xAA\xCC\x84\xC3\xAA\xCC\x8C"},
+        // gb18030: four-byte pointers, the gaps between the ranges, and broken forms (one
+        // error for the first byte, the rest read again)
+        {"gb18030", "\x81\x30\x81\x30", "\xC2\x80"},                       // pointer 0
+        {"gb18030", "\x81\x35\xF4\x37", "\xEE\x9F\x87"},                   // 7457: U+E7C7
+        {"gb18030", "\x84\x31\xA4\x39", "\xEF\xBF\xBF"},                   // 39419: U+FFFF
+        {"gb18030", "\x84\x31\xA5\x30", r},                                // 39420
+        {"gb18030", "\x8F\x39\xFE\x39", r},                                // 188999
+        {"gbk", "\x90\x30\x81\x30", "\xF0\x90\x80\x80"},                   // 189000: U+10000
+        {"gb18030", "\xE3\x32\x9A\x35", "\xF4\x8F\xBF\xBF"},               // 1237575: U+10FFFF
+        {"gb18030", "\xE3\x32\x9A\x36", r},
+        {"gb18030", "\xFE\x39\xFE\x39", r},
+        {"gb18030", "\x81\x30\x81\x20", r + "0" + r + " "},
+        {"gb18030", "\x81\x30\xFF", r + "0" + r},
+        {"gb18030", "\x81\x30\x81", r},                                    // cut off: one error
+        {"gb18030", "\x81\x7F", r + "\x7F"},
+        {"gb18030", "\x81\xFF", r},
+        {"gb18030", "\xA3\xA0", "\xE3\x80\x80"},                           // U+3000
+        // Shift_JIS: 0x80 and half-width katakana stand alone; the user-defined leads map to
+        // the private use area
+        {"shift_jis", "\x80\xA1\xDF", "\xC2\x80\xEF\xBD\xA1\xEF\xBE\x9F"},
+        {"shift_jis", "\xA0\xFD\xFE\xFF", r + r + r + r},
+        {"shift_jis", "\xF0\x40\xF9\xFC", "\xEE\x80\x80\xEE\x9D\x97"},     // U+E000, U+E757
+        {"shift_jis", "\x81\x7F", r + "\x7F"},
+        {"shift_jis", "\x81\xFD" "a", r + "a"},
+        {"shift_jis", "\x81", r},
+        // EUC-KR
+        {"euc-kr", "\x80\xFF", r + r},
+        {"euc-kr", "\x81\x40", r + "@"},                                   // trail below 0x41
+        {"euc-kr", "\x81\x41", "\xEA\xB0\x82"},                            // pointer 0: U+AC02
+        {"euc-kr", "\x81\x5B", r + "["},                                   // no code point
+        {"euc-kr", "\xC7", r},
+        // EUC-JP: 0x8E and half-width katakana, 0x8F and JIS X 0212
+        {"euc-jp", "\x8E\xA1\x8E\xE0" "a", "\xEF\xBD\xA1" + r + "a"},
+        {"euc-jp", "\x8E\x41", r + "A"},
+        {"euc-jp", "\x8F\xA1\xA1", r},                                     // no code point
+        {"euc-jp", "\x8F\x41", r + "A"},
+        {"euc-jp", "\x80\xA1", r + r},
+        // single-byte indexes where glibc's tables differ
+        {"windows-1255", "\xCA", "\xD6\xBA"},                              // U+05BA
+        {"x-mac-cyrillic", "\xFF", "\xE2\x82\xAC"},                        // U+20AC
+    };
+    expect_decodes(cases);
+}
+
 TEST(Decode, ByteOrderMarks)
 {
     const DecodeCase cases[] = {

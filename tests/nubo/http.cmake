@@ -1,7 +1,8 @@
 # The HTTP client's unit test, against the loopback test server (and a TLS listener of its own).
 find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
 add_executable(http_test ${CMAKE_CURRENT_LIST_DIR}/http_test.cpp
                          ${CMAKE_CURRENT_LIST_DIR}/http_tls_test.cpp)
 target_link_libraries(http_test PRIVATE nubo pelaro_testserver OpenSSL::SSL OpenSSL::Crypto
-                      GTest::gtest_main)
+                      ZLIB::ZLIB GTest::gtest_main)
 gtest_discover_tests(http_test PROPERTIES LABELS unit TIMEOUT 60)

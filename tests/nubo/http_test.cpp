@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "loopback.h"
 #include "nubo.h"
 #include "nubo_limits.h"
@@ -595,6 +597,130 @@ TEST_F(HttpFailureTest, ABreakAfterTheStatusLineIsAFailure)
         EXPECT_EQ(rec_.events.front(), "status 200") << row.path;
         EXPECT_EQ(rec_.body, row.body ? row.body : reset_body.substr(0, rec_.body.size()))
             << row.path;
+    }
+}
+
+// `text` compressed as one stream (bits: 15 + 16 gzip, 15 zlib, -15 bare deflate).
+std::string packed(const std::string& text, int bits)
+{
+    z_stream zs{};
+    std::string out;
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return out;
+    out.resize(deflateBound(&zs, text.size()));
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+// A coded body succeeds only when its stream reaches its proper end with its checks passed;
+// bytes after that end are passed over, as browsers do. What was decoded before a failure was
+// handed on as it came, as with any broken transfer; nothing of a coding nubo cannot undo is.
+TEST_F(HttpTest, ACodedBodyMustEndItsStream)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "<p>line " + std::to_string(i * 7919 % 1000) + "\n";
+    enum Outcome { Whole, Part, Nothing };   // a success, or a failure after part or none
+    const struct { const char* path; Outcome outcome; } cases[] = {
+        {"/gzip", Whole},           {"/x-gzip", Whole},         {"/zlib", Whole},
+        {"/bare", Whole},           {"/after", Whole},          {"/chain", Whole},
+        {"/identity", Whole},       {"/empty", Whole},
+        {"/cut", Part},             {"/cut-close", Part},       {"/cut-chunked", Part},
+        {"/no-trailer", Part},      {"/no-size", Part},         {"/bad-crc", Part},
+        {"/bad-size", Part},        {"/zlib-cut", Part},        {"/zlib-sum", Part},
+        {"/bare-cut", Part},        {"/chain-cut", Part},       {"/unknown", Nothing},
+    };
+    server_.add_route(Route("/gzip").body(text).gzip());
+    server_.add_route(Route("/x-gzip").header("Content-Encoding", "X-GZip")
+                          .body(packed(text, 15 + 16)));
+    server_.add_route(Route("/zlib").body(text).deflate());
+    server_.add_route(Route("/bare").chunk(text).chunk("").deflate_raw());
+    server_.add_route(Route("/after").body(text).gzip().trailing("junk after the end"));
+    server_.add_route(Route("/chain").header("Content-Encoding", "deflate, identity,gzip")
+                          .body(packed(packed(text, 15), 15 + 16)));
+    server_.add_route(Route("/identity").header("Content-Encoding", "identity").body(text));
+    server_.add_route(Route("/empty").header("Content-Encoding", "gzip").body(""));
+    server_.add_route(Route("/cut").body(text).gzip().drop_tail(100));
+    server_.add_route(Route("/cut-close").body(text).gzip().drop_tail(100)
+                          .transfer(Transfer::Close));
+    server_.add_route(Route("/cut-chunked").body(text).gzip().drop_tail(100)
+                          .transfer(Transfer::Chunked));
+    server_.add_route(Route("/no-trailer").body(text).gzip().drop_tail(8));
+    server_.add_route(Route("/no-size").body(text).gzip().drop_tail(4));
+    server_.add_route(Route("/bad-crc").body(text).gzip().flip_tail(8));
+    server_.add_route(Route("/bad-size").body(text).gzip().flip_tail(4));
+    server_.add_route(Route("/zlib-cut").body(text).deflate().drop_tail(20));
+    server_.add_route(Route("/zlib-sum").body(text).deflate().flip_tail(1));
+    server_.add_route(Route("/bare-cut").body(text).deflate_raw().drop_tail(20)
+                          .transfer(Transfer::Close));
+    server_.add_route(Route("/chain-cut").header("Content-Encoding", "deflate, gzip")
+                          .body(packed(packed(text, 15).substr(0, 200), 15 + 16)));
+    server_.add_route(Route("/unknown").header("Content-Encoding", "br").body(text));
+    start();
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_EQ(get(c, row.path) == 0, row.outcome == Whole) << row.path;
+        std::string want = std::string(row.path) == "/empty" ? "" : text;
+        if (row.outcome == Whole)
+            EXPECT_EQ(rec_.body, want) << row.path;
+        else if (row.outcome == Part)
+            EXPECT_EQ(rec_.body, want.substr(0, rec_.body.size())) << row.path;
+        else
+            EXPECT_EQ(rec_.body, "") << row.path;
+    }
+    for (const RecordedRequest& r : server_.requests())
+        EXPECT_EQ(r.header("Accept-Encoding"), "gzip, deflate") << "only what nubo undoes";
+}
+
+// A Content-Length that is not 1*DIGIT, or that passes 63 bits, makes the framing unknown
+// (RFC 9112, 6.3): the exchange fails before any of the body is handed on. Each route sends 20
+// bytes and closes.
+TEST_F(HttpTest, AContentLengthMustBeDigitsWithin63Bits)
+{
+    const std::string body = "<p>twenty bytes.</p>";
+    const struct { const char* length; const char* again; bool whole; bool handed_on; } cases[] = {
+        {"20", nullptr, true, true},
+        {"0000020", nullptr, true, true},
+        {"20", "20", true, true},
+        {"9223372036854775807", nullptr, false, true},     // valid, and more than was sent
+        {"1 2", nullptr, false, false},
+        {"0x20", nullptr, false, false},
+        {"20abc", nullptr, false, false},
+        {"+20", nullptr, false, false},
+        {"-20", nullptr, false, false},
+        {"20, 20", nullptr, false, false},
+        {"", nullptr, false, false},
+        {"20", "21", false, false},
+        {"9223372036854775808", nullptr, false, false},    // 2^63
+        {"18446744073709551636", nullptr, false, false},   // 2^64 + 20
+        {"100000000000000000000000020", nullptr, false, false},
+    };
+    const size_t rows = sizeof cases / sizeof cases[0];
+    for (size_t i = 0; i < rows; ++i) {
+        Route r("/" + std::to_string(i));
+        r.header("Content-Length", cases[i].length);
+        if (cases[i].again)
+            r.header("Content-Length", cases[i].again);
+        server_.add_route(r.body(body).close());
+    }
+    start();
+    for (size_t i = 0; i < rows; ++i) {
+        const auto& row = cases[i];
+        std::string what = std::string("Content-Length: ") + row.length +
+                           (row.again ? std::string(" and ") + row.again : "");
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_EQ(get(c, ("/" + std::to_string(i)).c_str()) == 0, row.whole) << what;
+        ASSERT_FALSE(rec_.events.empty()) << what;
+        EXPECT_EQ(rec_.events.front(), "status 200") << what;
+        EXPECT_EQ(rec_.body, row.handed_on ? body : "") << what;
     }
 }
 

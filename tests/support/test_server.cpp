@@ -364,11 +364,12 @@ void Connection::hang(int ms)
     }
 }
 
-bool gzip_compress(const std::string& in, std::string* out)
+// The body compressed as one stream: gzip, zlib or bare deflate.
+bool compress(const std::string& in, Coding coding, std::string* out)
 {
+    int bits = coding == Coding::Gzip ? 15 + 16 : coding == Coding::Deflate ? 15 : -15;
     z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     out->resize(deflateBound(&zs, in.size()) + 32);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
@@ -395,16 +396,28 @@ bool has_header(const Route& r, const char* name)
     return false;
 }
 
-// The body's pieces, gzip applied. Generated bodies are not built here.
+bool edits_body(const Route& r)
+{
+    return r.drop_tail_bytes > 0 || r.flip_tail_byte > 0 || !r.trailing_bytes.empty();
+}
+
+// The body's pieces, with the content coding applied and the coded stream cut, damaged or
+// followed by further bytes as the route says. Generated bodies are not built here.
 std::vector<std::string> body_pieces(const Route& r)
 {
-    if (!r.gzip_body)
+    if (r.coding == Coding::Identity && !edits_body(r))
         return r.chunks;
     std::string joined, packed;
     for (const std::string& c : r.chunks)
         joined += c;
-    if (!gzip_compress(joined, &packed))
+    if (r.coding == Coding::Identity)
+        packed = joined;
+    else if (!compress(joined, r.coding, &packed))
         return {};
+    packed.resize(packed.size() - std::min<size_t>(packed.size(), r.drop_tail_bytes));
+    if (r.flip_tail_byte > 0 && static_cast<size_t>(r.flip_tail_byte) <= packed.size())
+        packed[packed.size() - r.flip_tail_byte] ^= static_cast<char>(0xFF);
+    packed += r.trailing_bytes;
     size_t count = std::max<size_t>(1, r.chunks.size());
     size_t each = packed.size() / count;
     std::vector<std::string> pieces;
@@ -470,9 +483,11 @@ std::string response_head(const RecordedRequest& req, const Route& r, int64_t to
         head += "Content-Length: " + std::to_string(total) + "\r\n";
     if (r.transfer_mode == Transfer::Chunked && !has_header(r, "Transfer-Encoding"))
         head += "Transfer-Encoding: chunked\r\n";
-    bool gzipped = (r.gzip_body && streamed_length(r) < 0) || r.bomb_bytes >= 0;
-    if (gzipped && !has_header(r, "Content-Encoding"))
-        head += "Content-Encoding: gzip\r\n";
+    Coding coding = r.bomb_bytes >= 0 ? Coding::Gzip
+                    : streamed_length(r) < 0 ? r.coding : Coding::Identity;
+    if (coding != Coding::Identity && !has_header(r, "Content-Encoding"))
+        head += coding == Coding::Gzip ? "Content-Encoding: gzip\r\n"
+                                       : "Content-Encoding: deflate\r\n";
     if (!keep && !has_header(r, "Connection"))
         head += "Connection: close\r\n";
     if (keep && req.version == "HTTP/1.0" && !has_header(r, "Connection"))
@@ -847,7 +862,7 @@ Applied fault(std::string* err, const std::string& why)
     return Applied::Failed;
 }
 
-// The lines whose argument is text with escapes: header, body, chunk, raw, redirect.
+// The lines whose argument is text with escapes: header, body, chunk, raw, redirect, trailing.
 Applied apply_text_line(const std::string& key, const std::string& arg, Route* r,
                         std::string* err)
 {
@@ -870,6 +885,10 @@ Applied apply_text_line(const std::string& key, const std::string& arg, Route* r
             r->raw(text);
         else
             r->chunk(text);
+    } else if (key == "trailing") {
+        if (!unescape(arg, &text, err))
+            return Applied::Failed;
+        r->trailing(text);
     } else if (key == "redirect") {
         size_t sp = arg.find(' ');
         if (sp == std::string::npos || !parse_count(arg.substr(0, sp), 999, &code))
@@ -884,7 +903,7 @@ Applied apply_text_line(const std::string& key, const std::string& arg, Route* r
 }
 
 // The lines whose argument is a number: status, pause, delay, hang, drip, close-after, reset,
-// generate, huge-header, gzip-bomb, random.
+// generate, huge-header, gzip-bomb, drop-tail, flip-tail, random.
 Applied apply_count_line(const std::string& key, const std::string& arg, Route* r,
                          std::string* err)
 {
@@ -910,7 +929,8 @@ Applied apply_count_line(const std::string& key, const std::string& arg, Route* 
         else
             r->hang(ms);
     } else if (key == "close-after" || key == "generate" || key == "reset" ||
-               key == "huge-header" || key == "gzip-bomb") {
+               key == "huge-header" || key == "gzip-bomb" || key == "drop-tail" ||
+               key == "flip-tail") {
         if (!parse_count(arg, INT64_MAX, &n))
             return fault(err, key + " needs a byte count");
         if (key == "generate")
@@ -921,6 +941,10 @@ Applied apply_count_line(const std::string& key, const std::string& arg, Route* 
             r->huge_header(n);
         else if (key == "gzip-bomb")
             r->gzip_bomb(n);
+        else if (key == "drop-tail")
+            r->drop_tail(n);
+        else if (key == "flip-tail")
+            r->flip_tail(n);
         else
             r->close_after(n);
     } else if (key == "random") {
@@ -954,6 +978,10 @@ bool apply_line(const std::string& key, const std::string& arg, Route* r, std::s
         return fault(err, "transfer is length, chunked or close") == Applied::Done;
     else if (key == "gzip" && arg.empty())
         r->gzip();
+    else if (key == "deflate" && arg.empty())
+        r->deflate();
+    else if (key == "deflate-raw" && arg.empty())
+        r->deflate_raw();
     else if (key == "close" && arg.empty())
         r->close();
     else

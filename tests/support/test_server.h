@@ -15,6 +15,10 @@
 
 enum class Transfer { Length, Chunked, Close };
 
+/// The content coding of a route's body: none, gzip, deflate in the zlib format, or a bare
+/// deflate stream (also sent as "deflate", as some servers do).
+enum class Coding { Identity, Gzip, Deflate, RawDeflate };
+
 /// One canned response. Every field is public; the setters of the same names chain.
 struct Route {
     std::string method;             // empty: any method
@@ -30,7 +34,10 @@ struct Route {
     bool reset_connection = false;  // after close_after_bytes: a TCP reset, not a close
     int drip_ms = 0;                // >0: the body goes one byte at a time, this far apart
     int64_t huge_header_bytes = -1; // -1: no padding header
-    bool gzip_body = false;
+    Coding coding = Coding::Identity;
+    int64_t drop_tail_bytes = 0;    // the coded body loses this many bytes at its end
+    int64_t flip_tail_byte = 0;     // >0: the coded body's byte this far from its end is inverted
+    std::string trailing_bytes;     // sent after the coded body, as part of the body
     int64_t generate_bytes = -1;    // -1: the body is the chunks
     int64_t random_bytes = -1;      // -1: no random body
     uint64_t random_seed = 0;
@@ -79,7 +86,12 @@ struct Route {
         return *this;
     }
     Route& gzip_bomb(int64_t n) { bomb_bytes = n; return *this; }
-    Route& gzip() { gzip_body = true; return *this; }
+    Route& gzip() { coding = Coding::Gzip; return *this; }
+    Route& deflate() { coding = Coding::Deflate; return *this; }
+    Route& deflate_raw() { coding = Coding::RawDeflate; return *this; }
+    Route& drop_tail(int64_t n) { drop_tail_bytes = n; return *this; }
+    Route& flip_tail(int64_t n) { flip_tail_byte = n; return *this; }
+    Route& trailing(std::string bytes) { trailing_bytes = std::move(bytes); return *this; }
     Route& generate(int64_t n) { generate_bytes = n; return *this; }
     Route& transfer(Transfer t) { transfer_mode = t; return *this; }
     Route& close() { close_connection = true; return *this; }

@@ -128,10 +128,12 @@ std::string body_of(const std::string& response)
     return end == std::string::npos ? "" : response.substr(end + 4);
 }
 
-std::string gunzip(const std::string& in)
+// What one compressed stream decodes to (bits: 15 + 16 gzip, 15 zlib, -15 bare deflate), or
+// "<error>" when it is broken or does not reach its end.
+std::string inflated(const std::string& in, int bits)
 {
     z_stream zs{};
-    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
+    EXPECT_EQ(inflateInit2(&zs, bits), Z_OK);
     std::string out(1 << 20, '\0');
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     zs.avail_in = static_cast<uInt>(in.size());
@@ -140,7 +142,12 @@ std::string gunzip(const std::string& in)
     int rc = inflate(&zs, Z_FINISH);
     out.resize(zs.total_out);
     inflateEnd(&zs);
-    return rc == Z_STREAM_END ? out : "<gzip error>";
+    return rc == Z_STREAM_END ? out : "<error>";
+}
+
+std::string gunzip(const std::string& in)
+{
+    return inflated(in, 15 + 16);
 }
 
 class ServerTest : public testing::Test {
@@ -184,9 +191,17 @@ TEST(RoutesFile, LinesSetTheRoute)
         "drip 10\n"
         "huge-header 100\n"
         "random 50 7\n"
-        "gzip-bomb 1000\n";
+        "gzip-bomb 1000\n"
+        "route /c\n"
+        "deflate-raw\n"
+        "drop-tail 8\n"
+        "flip-tail 2\n"
+        "trailing \\x1F\\sjunk\n"
+        "route /d\n"
+        "gzip\n"
+        "deflate\n";
     ASSERT_TRUE(TestServer::parse_routes(text, &routes, &err)) << err;
-    ASSERT_EQ(routes.size(), 4u);
+    ASSERT_EQ(routes.size(), 6u);
     const Route& a = routes[0];
     EXPECT_EQ(a.method, "");
     EXPECT_EQ(a.path, "/a");
@@ -204,7 +219,7 @@ TEST(RoutesFile, LinesSetTheRoute)
     EXPECT_EQ(a.delay_ms, 5);
     EXPECT_EQ(a.close_after_bytes, 3);
     EXPECT_EQ(a.transfer_mode, Transfer::Chunked);
-    EXPECT_TRUE(a.gzip_body);
+    EXPECT_EQ(a.coding, Coding::Gzip);
     EXPECT_TRUE(a.close_connection);
     const Route& b = routes[1];
     EXPECT_EQ(b.method, "POST");
@@ -227,6 +242,13 @@ TEST(RoutesFile, LinesSetTheRoute)
     EXPECT_EQ(h.random_bytes, 50);
     EXPECT_EQ(h.random_seed, 7u);
     EXPECT_EQ(h.bomb_bytes, 1000);
+    EXPECT_EQ(h.coding, Coding::Identity);
+    const Route& c = routes[4];
+    EXPECT_EQ(c.coding, Coding::RawDeflate);
+    EXPECT_EQ(c.drop_tail_bytes, 8);
+    EXPECT_EQ(c.flip_tail_byte, 2);
+    EXPECT_EQ(c.trailing_bytes, "\x1F junk");
+    EXPECT_EQ(routes[5].coding, Coding::Deflate);     // the last coding line wins
 }
 
 TEST(RoutesFile, FaultsNameTheLine)
@@ -248,6 +270,10 @@ TEST(RoutesFile, FaultsNameTheLine)
         {"route /a\nrandom 5\n", "line 2: random needs a byte count and a seed"},
         {"route /a\nreset\n", "line 2: reset needs a byte count"},
         {"route /a\ndrip fast\n", "line 2: drip needs milliseconds"},
+        {"route /a\ndrop-tail\n", "line 2: drop-tail needs a byte count"},
+        {"route /a\nflip-tail -1\n", "line 2: flip-tail needs a byte count"},
+        {"route /a\ntrailing \\y\n", "line 2: unknown escape \\y"},
+        {"route /a\ndeflate 9\n", "line 2: unknown line 'deflate'"},
     };
     for (const auto& c : cases) {
         std::vector<Route> routes;
@@ -404,6 +430,47 @@ TEST_F(ServerTest, GzipAndGeneratedBodies)
     EXPECT_NE(gen.find("Content-Length: 300000\r\n"), std::string::npos);
     EXPECT_EQ(body_of(gen), TestServer::generated_body(300000));
     EXPECT_EQ(TestServer::generated_body(65).substr(62), ":\na");
+}
+
+// The codings as sent, and the coded stream cut, damaged or followed by more bytes; the
+// framing announces what is sent.
+TEST_F(ServerTest, CodedBodiesAreSentWholeCutDamagedOrFollowed)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    server.add_route(Route("/gzip").body(text).gzip());
+    server.add_route(Route("/zlib").body(text).deflate());
+    server.add_route(Route("/bare").body(text).deflate_raw());
+    server.add_route(Route("/drop").body(text).gzip().drop_tail(8));
+    server.add_route(Route("/flip").body(text).gzip().flip_tail(4));
+    server.add_route(Route("/after").chunk(text).chunk("").gzip().trailing("junk"));
+    server.add_route(Route("/plain").chunk("ab").chunk("cd").drop_tail(1).trailing("!"));
+    start();
+    std::string gzip = round_trip(server.port(), get_close("/gzip"));
+    EXPECT_NE(gzip.find("Content-Encoding: gzip\r\n"), std::string::npos);
+    std::string packed = body_of(gzip);
+    EXPECT_EQ(gunzip(packed), text);
+    std::string zlib = round_trip(server.port(), get_close("/zlib"));
+    std::string bare = round_trip(server.port(), get_close("/bare"));
+    EXPECT_NE(zlib.find("Content-Encoding: deflate\r\n"), std::string::npos);
+    EXPECT_NE(bare.find("Content-Encoding: deflate\r\n"), std::string::npos);
+    EXPECT_EQ(inflated(body_of(zlib), 15), text);
+    EXPECT_EQ(inflated(body_of(bare), -15), text);
+    EXPECT_EQ(inflated(body_of(bare), 15), "<error>");     // no zlib header
+
+    std::string drop = round_trip(server.port(), get_close("/drop"));
+    EXPECT_NE(drop.find("Content-Length: " + std::to_string(packed.size() - 8) + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(body_of(drop), packed.substr(0, packed.size() - 8));
+    std::string flipped = packed;
+    flipped[flipped.size() - 4] = static_cast<char>(~flipped[flipped.size() - 4]);
+    EXPECT_EQ(body_of(round_trip(server.port(), get_close("/flip"))), flipped);
+    EXPECT_EQ(gunzip(flipped), "<error>");
+    EXPECT_EQ(body_of(round_trip(server.port(), get_close("/after"))), packed + "junk");
+    std::string plain = round_trip(server.port(), get_close("/plain"));
+    EXPECT_EQ(plain.find("Content-Encoding"), std::string::npos);
+    EXPECT_EQ(body_of(plain), "abc!");
 }
 
 // The bytes of a chunked body, unframed.
