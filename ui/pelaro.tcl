@@ -342,9 +342,11 @@ proc bounded_token {} {
 # script draws is too short for its width to pass what font measure's int holds. It is at most
 # half the items left, as each run may be a link of two; and, no character being wider than
 # 32767 pixels (Xft keeps an advance in 16 bits), no more than keeps the pen off the right
-# edge. The bottom edge is 2^30 too, where page_edge was not made smaller (which only tests
-# do): a line break moves the pen down by a linespace, some tens of pixels, and 8192 of them
-# stay far from it. (No page of the network's 64 MiB reaches it; a page set by a script may.)
+# edge. A line break moves the pen down by a linespace, some tens of pixels, so 8192 of them
+# stay far from the bottom edge, 2^30 whatever a test makes of page_edge; no page within the
+# network's 64 MiB gets near it, a page that a script sets may.
+#
+# bounded_run ?TEXT?: with no TEXT, the check alone (a tag's).
 proc bounded_run {args} {
     upvar 1 link link started started probes probes fonts fonts
     global renx reny current_font page_edge item_budget load_limit_ms times_fonts
