@@ -274,38 +274,45 @@ proc fit_prefix {text room font} {
     return $fits
 }
 
-# How much of a run drawn at x fits within the page's bounds: {CHARACTERS WIDTH WHY}, whole
-# characters, WHY "" when all of it does, "edge" when the right edge cuts it and "time" when
-# the render's deadline does. The run is measured 4096 characters at a time: a width of so few
-# characters never passes what font measure's int holds, and the clock is read between pieces,
-# so that even a run of characters slow to measure stops in time. Drawing the measured part
-# takes up to twice as long as measuring it (the canvas lays the text out again), so measuring
-# stops a third of the way from its start to the deadline.
+# How much of a run drawn at x fits within the page's bounds, in pieces of whole characters:
+# {PIECES WHY}, PIECES a list of {TEXT WIDTH}, WHY "" when all of the run fits, "edge" when the
+# right edge cuts it and "time" when the render's deadline does. The pieces are of 512
+# characters (the last one fewer): a width of so few never passes what font measure's int holds,
+# and the clock is read between them, so that even a run of characters slow to measure stops in
+# time; and each is drawn as an item of its own, as Tk puts an item on the window from its start
+# in 16-bit coordinates and draws nothing of it more than 32767 pixels on, so that a line of
+# megabytes drawn as one item could not be seen where it ends. Drawing the measured part takes
+# up to twice as long as measuring it (the canvas lays the text out again), so measuring stops
+# a third of the way from its start to the deadline.
 proc fit_run {text x font deadline} {
     global page_edge
     set length [string length $text]
     set began [clock milliseconds]
-    set count 0
-    set width 0
-    while {$count < $length} {
-        set end [whole_end $text [expr {$count + 4095}]]
-        set piece [string range $text $count $end]
-        set w [font measure $font $piece]
-        if {$x + $width + $w > $page_edge} {
-            set fits [fit_prefix $piece [expr {$page_edge - $x - $width}] $font]
-            incr width [font measure $font [string range $piece 0 $fits-1]]
-            return [list [expr {$count + $fits}] $width edge]
+    set pieces {}
+    set start 0
+    while {$start < $length} {
+        set end [whole_end $text [expr {$start + 511}]]
+        set piece [string range $text $start $end]
+        set width [font measure $font $piece]
+        if {$x + $width > $page_edge} {
+            set fits [fit_prefix $piece [expr {$page_edge - $x}] $font]
+            if {$fits > 0} {
+                set piece [string range $piece 0 $fits-1]
+                lappend pieces [list $piece [font measure $font $piece]]
+            }
+            return [list $pieces edge]
         }
-        incr width $w
-        set count [expr {$end + 1}]
-        if {$count < $length} {
+        lappend pieces [list $piece $width]
+        incr x $width
+        set start [expr {$end + 1}]
+        if {$start < $length} {
             set now [clock milliseconds]
             if {$now + 2 * ($now - $began) >= $deadline} {
-                return [list $count $width time]
+                return [list $pieces time]
             }
         }
     }
-    return [list $count $width ""]
+    return [list $pieces ""]
 }
 
 # Ends the page where a bound stopped it: one more line says that the rest was not drawn, and
@@ -372,15 +379,11 @@ proc bounded_run {args} {
         incr renx [draw_run $renx $reny $current_font [lindex $args 0] $link]
     } elseif {$renx <= $page_edge} {
         # Else the line was cut at the edge, and the rest of it is not drawn.
-        set text [lindex $args 0]
-        lassign [fit_run $text $renx $current_font $deadline] count width why
-        if {$why ne ""} {
-            set text [string range $text 0 $count-1]
+        lassign [fit_run [lindex $args 0] $renx $current_font $deadline] pieces why
+        foreach piece $pieces {
+            lassign $piece text width
+            incr renx [draw_run $renx $reny $current_font $text $link $width]
         }
-        if {$why eq "" || $count > 0} {
-            draw_run $renx $reny $current_font $text $link $width
-        }
-        incr renx $width
         if {$why eq "edge"} {
             set renx [expr {$page_edge + 1}]
         } elseif {$why eq "time"} {
@@ -470,9 +473,12 @@ proc html_render {} {
             }
         }
     } {
-        # Plain runs, the bulk of a page, are drawn here rather than through draw_run.
+        # Plain runs, the bulk of a page, are drawn here rather than through draw_run. A title
+        # is kept no longer than the window takes it (window_title).
         if {$title} {
-            append wintitle $data
+            if {[string length [append wintitle $data]] > 8192} {
+                set wintitle [cut_text $wintitle]
+            }
         } elseif {$link eq ""} {
             .frame.browser create text $renx $reny -text $data -anchor nw -font $current_font \
                 -tags rendered
