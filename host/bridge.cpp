@@ -1,10 +1,14 @@
-// host/bridge.cpp: Nubo_Parse_HTML and Nubo_Attr_HTML. A walk tokenizes the captured body
-// and hands each tag and text run to the interface's scripts through the callback variables
-// tagname, tagattr and data, set in the frame of the procedure that started the walk.
+// host/bridge.cpp: Nubo_Parse_HTML, Nubo_Attr_HTML, watch_html_walk and stop_html_walk. A walk
+// tokenizes the captured body and hands each tag and text run to the interface's scripts
+// through the callback variables tagname, tagattr and data, set in the frame of the procedure
+// that started the walk. A script can have the walk call it back once the tokens have weighed
+// enough, and can end the walk early.
 // Tests: tests/host/bridge.test.
 #include "bridge.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,9 +28,17 @@ struct Walk {
     const char* bytes;              // the fetch state's body, while the walk reads it in place
     char* owned;                    // that body, once the fetch state let go of it
     char* decoded;                  // the body decoded to UTF-8 (malloc), when it needed that
+    bool stopped;                   // set by stop_html_walk: no script runs for the rest
+    Tcl_Obj* watch;                 // watch_html_walk's script while it waits (the walk's own
+                                    // reference), else null
+    long long watch_left;           // the weight the tokens may still take before it runs
     Walk* outer;
 };
 Walk* walk = nullptr;
+
+// A watch asked for between walks, which the next walk to start takes over.
+Tcl_Obj* pending_watch = nullptr;
+long long pending_weight = 0;
 
 // What every walk uses, made by the first: the names of the callback variables (setting
 // through them spares a name object per variable and token) and the compiled unsets.
@@ -89,6 +101,26 @@ Tcl_Obj* tag_name_value(const char* name)
     return slot;
 }
 
+// Takes a token's weight off the walk's watch; a token that takes it past what was left runs
+// the watch's script, once, with the token's variables set. False when the token's own script
+// is not to run: the watch's script ended with continue, or stopped the walk.
+bool watched(size_t weight)
+{
+    if (!walk->watch)
+        return true;
+    walk->watch_left -= static_cast<long long>(std::min<size_t>(weight, LLONG_MAX / 2));
+    if (walk->watch_left >= 0)
+        return true;
+    Tcl_Obj* script = walk->watch;
+    walk->watch = nullptr;          // the script may watch again
+    int code = Tcl_EvalObjEx(interp, script, 0);
+    Tcl_DecrRefCount(script);
+    if (code == TCL_CONTINUE)
+        return false;
+    report_script_error(interp, code);
+    return !walk->stopped;
+}
+
 // Unsets a token's variables in the walk's frame, ignoring failures. While ::unset is the
 // built-in command, the walk's compiled unset does it with no name object made per call.
 void unset_variables(Tcl_Obj* compiled, const char* first, const char* second)
@@ -104,12 +136,15 @@ void unset_variables(Tcl_Obj* compiled, const char* first, const char* second)
 // Hands one token's variables to a script and evaluates it in the walk's frame.
 void tagfunc(const char* name, const char* attributes)
 {
+    if (walk->stopped)
+        return;
     Tcl_ObjSetVar2(interp, names.tagname, nullptr, tag_name_value(name), 0);
     Tcl_ObjSetVar2(interp, names.tagattr, nullptr,
                    attributes && *attributes ? tcl_text_obj(attributes, std::strlen(attributes))
                                              : names.empty,
                    0);
-    report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
+    if (watched(1))
+        report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
     unset_variables(names.unset_tag, "tagattr", "tagname");
 }
 
@@ -154,6 +189,8 @@ Tcl_Obj* text_value(char* out, size_t len, unsigned char bits)
 // run longer than a Tcl string can be is cut where that length ends.
 void textfunc(const char* text)
 {
+    if (walk->stopped)
+        return;
     size_t n = std::min(std::strlen(text), kTclTextMax);
     char* out = Tcl_Alloc(static_cast<unsigned>(n + 1));
     size_t len = 0;
@@ -170,7 +207,8 @@ void textfunc(const char* text)
     }
     out[len] = '\0';
     Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
-    report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
+    if (watched(len + 1))
+        report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
     unset_variables(names.unset_text, "data", nullptr);
 }
 
@@ -237,7 +275,9 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     // Each script is compiled on first use, and the compiled form serves every token.
     size_t length = 0;
     const char* bytes = fetch_body(&length);
-    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, nullptr, walk};
+    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, nullptr, false,
+              pending_watch, pending_weight, walk};
+    pending_watch = nullptr;
     const char* text = page_text(bytes, length, &here.decoded, &length);
     if (here.decoded)
         here.bytes = nullptr;       // the body itself is not read again
@@ -246,9 +286,39 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     walk = here.outer;
     Tcl_DecrRefCount(here.tag_script);
     Tcl_DecrRefCount(here.text_script);
+    if (here.watch)
+        Tcl_DecrRefCount(here.watch);
     if (here.owned)
         Tcl_Free(here.owned);
     std::free(here.decoded);
+    return done(interp, "0");
+}
+
+int tcl_watch_html_walk(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
+{
+    if (argc != 3)
+        return fail(interp, "argument error");
+    char* end = nullptr;
+    errno = 0;
+    long long weight = std::strtoll(argv[1], &end, 10);
+    if (end == argv[1] || *end || errno || weight < 0)
+        return fail(interp, "argument error");
+    Tcl_Obj*& watch = walk ? walk->watch : pending_watch;
+    if (watch)
+        Tcl_DecrRefCount(watch);
+    watch = script_object(argv[2]);
+    (walk ? walk->watch_left : pending_weight) = weight;
+    return done(interp, "0");
+}
+
+// The tokenizer still reads the rest of the body (it cannot be stopped), which costs little
+// next to the scripts that no longer run for it.
+int tcl_stop_html_walk(ClientData, Tcl_Interp* interp, int argc, const char*[])
+{
+    if (argc != 1)
+        return fail(interp, "argument error");
+    if (walk)
+        walk->stopped = true;
     return done(interp, "0");
 }
 

@@ -182,16 +182,27 @@ menu .m.m1 -tearoff no
 .m.m1 add separator
 .m.m1 add command -label [get_message Quit Quit] -underline 0 -command {exit 0}
 
+# The bounds of every page. A page is drawn up to item_budget canvas items, which keeps the
+# browser's memory bounded whatever the page (bench/memory_bench.tcl measures what an item
+# takes). A whole load, fetch and drawing, ends within load_limit_ms milliseconds of its start.
+# No item reaches past page_edge pixels, which Tk's 32-bit coordinates hold with room to spare.
+# What a bound leaves out is not drawn, and the page then ends with a line that says so.
+set item_budget 1000000
+set load_limit_ms 60000
+set page_edge [expr {1 << 30}]
+
 # The font of family Times at a size: one named font per size, made when first needed and then
 # kept. Each is held by a hidden item of the canvas, so that Tk keeps it open: measuring a font
 # that nothing uses makes Tk open it again on every call. Hidden items have no bounding box, so
-# they change neither the scroll region nor the clicks.
+# they change neither the scroll region nor the clicks. The font's linespace is kept in
+# line_height: one value, which every link entry in that font shares.
 proc times {size} {
-    global times_fonts
+    global times_fonts line_height
     if {![info exists times_fonts($size)]} {
-        set times_fonts($size) [font create times$size -family Times -size $size]
-        .frame.browser create text 0 0 -text "" -font $times_fonts($size) -state hidden \
-            -tags font_holder
+        set font [font create times$size -family Times -size $size]
+        .frame.browser create text 0 0 -text "" -font $font -state hidden -tags font_holder
+        set line_height($font) [font metrics $font -linespace]
+        set times_fonts($size) $font
     }
     return $times_fonts($size)
 }
@@ -204,19 +215,22 @@ proc newline {xvar yvar fontvar} {
 }
 
 # Draws one run of text with its top left corner at x y and returns its width, by which the
-# caller moves the pen on. A run inside a link is blue, underlined on the bottom edge of its line
-# box, and recorded in the link map with that box. Pen and font come as arguments and only link
-# runs touch the globals: a page's runs are counted in hundreds of thousands.
-proc draw_run {x y font text link} {
-    set width [font measure $font $text]
+# caller moves the pen on; a caller that has measured the run gives its width. A run inside a
+# link is blue, underlined on the bottom edge of its line box, and recorded in the link map with
+# that box. Pen and font come as arguments and only link runs touch the globals: a page's runs
+# are counted in hundreds of thousands.
+proc draw_run {x y font text link {width ""}} {
+    if {$width eq ""} {
+        set width [font measure $font $text]
+    }
     if {$link eq ""} {
         .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered
         return $width
     }
-    global linkx linky linkw linkh links
+    global linkx linky linkw linkh links line_height
     .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered \
         -fill blue
-    set height [font metrics $font -linespace]
+    set height $line_height($font)
     lappend linkx $x
     lappend linky $y
     lappend linkw $width
@@ -228,14 +242,202 @@ proc draw_run {x y font text link} {
     return $width
 }
 
+# The index of the last character to keep so that a text cut after it keeps whole characters:
+# `end`, or the one after it when `end` is the first half of a character beyond U+FFFF (a pair
+# of surrogates in Tcl's strings).
+proc whole_end {text end} {
+    if {$end + 1 < [string length $text]} {
+        scan [string index $text $end] %c code
+        if {$code >= 0xD800 && $code <= 0xDBFF} {
+            incr end
+        }
+    }
+    return $end
+}
+
+# The number of the first characters of `text`, drawn in `font`, that fit in `room` pixels,
+# whole characters only; the whole text does not fit.
+proc fit_prefix {text room font} {
+    set fits 0
+    set over [string length $text]
+    while {$over - $fits > 1} {
+        set mid [expr {($fits + $over) / 2}]
+        if {[font measure $font [string range $text 0 $mid-1]] <= $room} {
+            set fits $mid
+        } else {
+            set over $mid
+        }
+    }
+    if {$fits > 0 && [whole_end $text [expr {$fits - 1}]] >= $fits} {
+        incr fits -1        ;# the first half of a pair: the pair goes
+    }
+    return $fits
+}
+
+# How much of a run drawn at x fits within the page's bounds, in pieces of whole characters:
+# {PIECES WHY}, PIECES a list of {TEXT WIDTH}, WHY "" when all of the run fits, "edge" when the
+# right edge cuts it and "time" when the render's deadline does. The pieces are of 512
+# characters (the last one fewer): a width of so few never passes what font measure's int holds,
+# and the clock is read between them, so that even a run of characters slow to measure stops in
+# time; and each is drawn as an item of its own, as Tk puts an item on the window from its start
+# in 16-bit coordinates and draws nothing of it more than 32767 pixels on, so that a line of
+# megabytes drawn as one item could not be seen where it ends. Drawing the measured part takes
+# up to twice as long as measuring it (the canvas lays the text out again), so measuring stops
+# a third of the way from its start to the deadline.
+proc fit_run {text x font deadline} {
+    global page_edge
+    set length [string length $text]
+    set began [clock milliseconds]
+    set pieces {}
+    set start 0
+    while {$start < $length} {
+        set end [whole_end $text [expr {$start + 511}]]
+        set piece [string range $text $start $end]
+        set width [font measure $font $piece]
+        if {$x + $width > $page_edge} {
+            set fits [fit_prefix $piece [expr {$page_edge - $x}] $font]
+            if {$fits > 0} {
+                set piece [string range $piece 0 $fits-1]
+                lappend pieces [list $piece [font measure $font $piece]]
+            }
+            return [list $pieces edge]
+        }
+        lappend pieces [list $piece $width]
+        incr x $width
+        set start [expr {$end + 1}]
+        if {$start < $length} {
+            set now [clock milliseconds]
+            if {$now + 2 * ($now - $began) >= $deadline} {
+                return [list $pieces time]
+            }
+        }
+    }
+    return [list $pieces ""]
+}
+
+# Ends the page where a bound stopped it: one more line says that the rest was not drawn, and
+# the walk reads no further.
+proc page_cut {} {
+    global renx reny current_font line_height
+    set renx 0
+    incr reny $line_height($current_font)
+    .frame.browser create text 0 $reny -anchor nw -font [times 14] -tags rendered \
+        -text [get_message Not_drawn "The rest of the page was not drawn."]
+    stop_html_walk
+}
+
+# The walk's watch (watch_html_walk), which the walk calls in html_render's frame once the
+# tokens since the last check weigh what that check granted: a text run outside the title it
+# draws the careful way, and the text script leaves it (continue); for a tag, or the title's
+# text, it only checks, and their scripts run as always.
+proc bounded_token {} {
+    upvar 1 data data title title
+    if {[info exists data] && !$title} {
+        uplevel 1 [list bounded_run $data]
+        return -code continue
+    }
+    uplevel 1 bounded_run
+}
+
+# The careful way of drawing a run, for the image labels (the tag script's) and the text runs
+# that come to the walk's watch (bounded_token, which gives no run for a tag). It checks the
+# page's bounds (the deadline, the budget), draws what fits of the run, and grants the weight
+# that the walk's tokens may take till the next check. Runs in html_render's frame.
+#
+# The grant, in the walk's weights (a tag weighs 1, a text run its bytes and 1 more), is at
+# most 8192: characters slow to measure take well under a second so, and a run that the text
+# script draws is too short for its width to pass what font measure's int holds. It is at most
+# half the items left, as each run may be a link of two; and, no character being wider than
+# 32767 pixels (Xft keeps an advance in 16 bits), no more than keeps the pen off the right
+# edge. A line break moves the pen down by a linespace, some tens of pixels, so 8192 of them
+# stay far from the bottom edge, 2^30 whatever a test makes of page_edge; no page within the
+# network's 64 MiB gets near it, a page that a script sets may.
+#
+# bounded_run ?TEXT?: with no TEXT, the check alone (a tag's).
+proc bounded_run {args} {
+    upvar 1 link link started started probes probes fonts fonts
+    global renx reny current_font page_edge item_budget load_limit_ms times_fonts
+    # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last tokens
+    # between two checks and the refresh after the drawing.
+    set deadline [expr {$started + $load_limit_ms - $load_limit_ms / 60}]
+    # The number of items drawn: the canvas numbers its items in the order they are made, so
+    # a hidden probe made now has the number of the first one that html_render made, and one
+    # more for every item since: the page's, the other probes and the items that hold fonts
+    # made since (times).
+    lappend probes [.frame.browser create line 0 0 0 0 -state hidden]
+    set items [expr {[lindex $probes end] - [lindex $probes 0] - ([llength $probes] - 1)
+                     - ([array size times_fonts] - $fonts)}]
+    set cost [expr {[llength $args] == 0 ? 0 : $link eq "" ? 1 : 2}]
+    if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget
+            || $reny > (1 << 30) - (1 << 24)} {
+        page_cut
+        return
+    }
+    if {[llength $args] == 0} {
+        # a tag: nothing to draw
+    } elseif {$renx <= $page_edge - (1 << 28) && [string length [lindex $args 0]] <= 8192} {
+        incr renx [draw_run $renx $reny $current_font [lindex $args 0] $link]
+    } elseif {$renx <= $page_edge} {
+        # Else the line was cut at the edge, and the rest of it is not drawn.
+        lassign [fit_run [lindex $args 0] $renx $current_font $deadline] pieces why
+        foreach piece $pieces {
+            lassign $piece text width
+            incr renx [draw_run $renx $reny $current_font $text $link $width]
+        }
+        if {$why eq "edge"} {
+            set renx [expr {$page_edge + 1}]
+        } elseif {$why eq "time"} {
+            page_cut
+            return
+        }
+    }
+    set grant [expr {min(8192, ($item_budget - $items - $cost) / 2,
+                         ($page_edge - $renx) / 32768)}]
+    watch_html_walk [expr {max(0, $grant)}] bounded_token
+}
+
+# Sets the main window's title, cut to 4096 characters with "…" in place of the rest: X and
+# Tk take a title of that length, while a title of megabytes (a page's, or an address) can end
+# the program with an X error.
+proc window_title {text} {
+    wm title . [cut_text $text]
+}
+
+# `text`, or its first 4095 whole characters and "…" when it is longer than 4096.
+proc cut_text {text} {
+    if {[string length $text] <= 4096} {
+        return $text
+    }
+    set end [whole_end $text 4094]
+    if {$end > 4094} {
+        set end 4093        ;# a pair of surrogates would end past the cut: it goes whole
+    }
+    return "[string range $text 0 $end]\u2026"
+}
+
 # Draws the page in the host's response buffer, one tag or text run at a time, line by line
 # and without wrapping. The two scripts run in this procedure's frame, so they share its
-# title, wintitle and link.
+# title, wintitle and link, and the bounds' state: when the load started (load_started, which
+# move_to_url sets for it, else now), and what bounded_run keeps between its checks. The walk
+# calls bounded_run back every few thousand bytes of the page (watch_html_walk), so that the
+# quick way of the text script costs the bounds nothing.
 proc html_render {} {
-    global renx reny current_font
+    global renx reny current_font load_started
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
     unset -nocomplain tagname tagattr data
+    if {[info exists load_started]} {
+        set started $load_started
+        unset load_started
+    } else {
+        set started [clock milliseconds]
+    }
+    # The bounds' state (bounded_run): the probes by which it counts the page's items, which
+    # go when the walk ends (deleting an item among the walk's makes every item made after it
+    # slower), and the fonts made so far; the walk's first token checks at once.
+    set probes [list [.frame.browser create line 0 0 0 0 -state hidden]]
+    set fonts [array size ::times_fonts]
+    watch_html_walk 0 bounded_token
     set renx 0
     set reny 0
     set current_font [times 14]
@@ -267,13 +469,16 @@ proc html_render {} {
                 if {$alt eq ""} {
                     set alt IMG
                 }
-                incr renx [draw_run $renx $reny $current_font "\[$alt\]" $link]
+                bounded_run "\[$alt\]"
             }
         }
     } {
-        # Plain runs, the bulk of a page, are drawn here rather than through draw_run.
+        # Plain runs, the bulk of a page, are drawn here rather than through draw_run. A title
+        # is kept no longer than the window takes it (window_title).
         if {$title} {
-            append wintitle $data
+            if {[string length [append wintitle $data]] > 8192} {
+                set wintitle [cut_text $wintitle]
+            }
         } elseif {$link eq ""} {
             .frame.browser create text $renx $reny -text $data -anchor nw -font $current_font \
                 -tags rendered
@@ -282,15 +487,17 @@ proc html_render {} {
             incr renx [draw_run $renx $reny $current_font $data $link]
         }
     }
+    .frame.browser delete {*}$probes
     if {$wintitle ne ""} {
-        wm title . "Pelaro - $wintitle"
+        window_title "Pelaro - $wintitle"
     }
 }
 
 # Loads the address in the address bar in place of the current page. The previous page and its
 # links go first, so that a load that fails leaves nothing of it behind.
 proc move_to_url {} {
-    global linkx linky linkw linkh links message PELARO_VERSION page_box
+    global linkx linky linkw linkh links message PELARO_VERSION page_box load_started
+    set started [clock milliseconds]
     .frame.browser delete rendered
     reading_reset
     set linkx {}
@@ -302,8 +509,8 @@ proc move_to_url {} {
     set page_box ""
     index_links
     set url [.addressbar.url get]
-    set message "[get_message Loading Loading] $url"
-    wm title . "Pelaro - $url"
+    set message "[get_message Loading Loading] [cut_text $url]"
+    window_title "Pelaro - $url"
     if {$url eq "about:"} {
         set page [get_message about_html_start \
                       "<html><head></head><body><h1>about:</h1><hr>Pelaro Version "]
@@ -311,6 +518,7 @@ proc move_to_url {} {
             "<br>Copyright (C) 2026 the Pelaro developers</body></html>"]
         set_internal data $page
         set_internal type "text/html"
+        set load_started $started
         html_render
         set message [get_message Loaded Loaded]
     } else {
@@ -321,6 +529,7 @@ proc move_to_url {} {
             Nubo_Send_Request
             # Nubo_Send_Request sets content_type in this procedure's own frame.
             if {$content_type eq "text/html"} {
+                set load_started $started
                 html_render
                 set message [get_message Loaded Loaded]
             }
