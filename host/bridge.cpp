@@ -1,6 +1,7 @@
-// host/bridge.cpp: Nubo_Parse_HTML and Nubo_Attr_HTML. A walk tokenizes the captured body
-// and hands each tag and text run to the interface's scripts through the callback variables
-// tagname, tagattr and data, set in the frame of the procedure that started the walk.
+// host/bridge.cpp: Nubo_Parse_HTML, Nubo_Attr_HTML and stop_html_walk. A walk tokenizes the
+// captured body and hands each tag and text run to the interface's scripts through the
+// callback variables tagname, tagattr and data, set in the frame of the procedure that started
+// the walk; a script can end the walk early.
 // Tests: tests/host/bridge.test.
 #include "bridge.h"
 
@@ -24,6 +25,7 @@ struct Walk {
     const char* bytes;              // the fetch state's body, while the walk reads it in place
     char* owned;                    // that body, once the fetch state let go of it
     char* decoded;                  // the body decoded to UTF-8 (malloc), when it needed that
+    bool stopped;                   // set by stop_html_walk: no script runs for the rest
     Walk* outer;
 };
 Walk* walk = nullptr;
@@ -104,6 +106,8 @@ void unset_variables(Tcl_Obj* compiled, const char* first, const char* second)
 // Hands one token's variables to a script and evaluates it in the walk's frame.
 void tagfunc(const char* name, const char* attributes)
 {
+    if (walk->stopped)
+        return;
     Tcl_ObjSetVar2(interp, names.tagname, nullptr, tag_name_value(name), 0);
     Tcl_ObjSetVar2(interp, names.tagattr, nullptr,
                    attributes && *attributes ? tcl_text_obj(attributes, std::strlen(attributes))
@@ -154,6 +158,8 @@ Tcl_Obj* text_value(char* out, size_t len, unsigned char bits)
 // run longer than a Tcl string can be is cut where that length ends.
 void textfunc(const char* text)
 {
+    if (walk->stopped)
+        return;
     size_t n = std::min(std::strlen(text), kTclTextMax);
     char* out = Tcl_Alloc(static_cast<unsigned>(n + 1));
     size_t len = 0;
@@ -237,7 +243,8 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     // Each script is compiled on first use, and the compiled form serves every token.
     size_t length = 0;
     const char* bytes = fetch_body(&length);
-    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, nullptr, walk};
+    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, nullptr, false,
+              walk};
     const char* text = page_text(bytes, length, &here.decoded, &length);
     if (here.decoded)
         here.bytes = nullptr;       // the body itself is not read again
@@ -249,6 +256,17 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     if (here.owned)
         Tcl_Free(here.owned);
     std::free(here.decoded);
+    return done(interp, "0");
+}
+
+// The tokenizer still reads the rest of the body (it cannot be stopped), which costs little
+// next to the scripts that no longer run for it.
+int tcl_stop_html_walk(ClientData, Tcl_Interp* interp, int argc, const char*[])
+{
+    if (argc != 1)
+        return fail(interp, "argument error");
+    if (walk)
+        walk->stopped = true;
     return done(interp, "0");
 }
 

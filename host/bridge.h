@@ -19,4 +19,9 @@ void bridge_adopt(char* bytes);
 int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);
 int tcl_nubo_attr_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);
 
+/// stop_html_walk: the innermost running walk evaluates no script for the tokens that are left
+/// (the one running finishes); Nubo_Parse_HTML still answers "0". Outside a walk it does
+/// nothing. "0", or "argument error" when given any argument.
+int tcl_stop_html_walk(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);
+
 #endif

@@ -130,60 +130,221 @@ menu .m.m1 -tearoff no
 .m.m1 add separator
 .m.m1 add command -label [get_message Quit Quit] -underline 0 -command {exit 0}
 
+# The bounds of every page. A page is drawn up to item_budget canvas items, which keeps the
+# browser's memory bounded whatever the page (bench/memory_bench.tcl measures what an item
+# takes). A whole load, fetch and drawing, ends within load_limit_ms milliseconds of its start.
+# No item reaches past page_edge pixels, which Tk's 32-bit coordinates hold with room to spare.
+# What a bound leaves out is not drawn, and the page then ends with a line that says so.
+set item_budget 1000000
+set load_limit_ms 60000
+set page_edge [expr {1 << 30}]
+
 # The font of family Times at a size: one named font per size, made when first needed and then
 # kept. Each is held by a hidden item of the canvas, so that Tk keeps it open: measuring a font
 # that nothing uses makes Tk open it again on every call. Hidden items have no bounding box, so
-# they change neither the scroll region nor the clicks.
+# they change neither the scroll region nor the clicks. The font's linespace is kept in
+# line_height: one value, which every line break and link entry in that font shares.
 proc times {size} {
-    global times_fonts
+    global times_fonts line_height
     if {![info exists times_fonts($size)]} {
-        set times_fonts($size) [font create times$size -family Times -size $size]
-        .frame.browser create text 0 0 -text "" -font $times_fonts($size) -state hidden \
-            -tags font_holder
+        set font [font create times$size -family Times -size $size]
+        .frame.browser create text 0 0 -text "" -font $font -state hidden -tags font_holder
+        set line_height($font) [font metrics $font -linespace]
+        set times_fonts($size) $font
     }
     return $times_fonts($size)
 }
 
-# Moves the pen held in the caller's variables to the start of the next line.
+# Moves the pen held in the caller's variables to the start of the next line, of a font made by
+# times. A line that would start too near the bottom edge of the page for its own items and the
+# closing line ends the page.
 proc newline {xvar yvar fontvar} {
     upvar 1 $xvar x $yvar y $fontvar font
-    incr y [font metrics $font -linespace]
+    global line_height page_edge
     set x 0
+    if {[incr y $line_height($font)] > $page_edge - 128} {
+        page_cut
+    }
 }
 
-# Draws one run of text with its top left corner at x y and returns its width, by which the
-# caller moves the pen on. A run inside a link is blue, underlined on the bottom edge of its line
-# box, and recorded in the link map with that box. Pen and font come as arguments and only link
-# runs touch the globals: a page's runs are counted in hundreds of thousands.
-proc draw_run {x y font text link} {
-    set width [font measure $font $text]
+# Draws one run of text, `width` pixels wide, with its top left corner at x y; the caller moves
+# the pen on. A run inside a link is blue, underlined on the bottom edge of its line box, and
+# recorded in the link map with that box. last_item is the id of the last item drawn.
+proc draw_run {x y font text link width} {
+    global last_item
     if {$link eq ""} {
-        .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered
-        return $width
+        set last_item [.frame.browser create text $x $y -text $text -anchor nw -font $font \
+                           -tags rendered]
+        return
     }
-    global linkx linky linkw linkh links
+    global linkx linky linkw linkh links line_height
     .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered \
         -fill blue
-    set height [font metrics $font -linespace]
+    set height $line_height($font)
     lappend linkx $x
     lappend linky $y
     lappend linkw $width
     lappend linkh $height
     lappend links $link
     set bottom [expr {$y + $height}]
-    .frame.browser create line $x $bottom [expr {$x + $width}] $bottom -fill blue \
-        -tags rendered
-    return $width
+    set last_item [.frame.browser create line $x $bottom [expr {$x + $width}] $bottom \
+                       -fill blue -tags rendered]
+}
+
+# The index of the last character to keep so that a text cut after it keeps whole characters:
+# `end`, or the one after it when `end` is the first half of a character beyond U+FFFF (a pair
+# of surrogates in Tcl's strings).
+proc whole_end {text end} {
+    if {$end + 1 < [string length $text]} {
+        scan [string index $text $end] %c code
+        if {$code >= 0xD800 && $code <= 0xDBFF} {
+            incr end
+        }
+    }
+    return $end
+}
+
+# The number of the first characters of `text`, drawn in `font`, that fit in `room` pixels,
+# whole characters only; the whole text does not fit.
+proc fit_prefix {text room font} {
+    set fits 0
+    set over [string length $text]
+    while {$over - $fits > 1} {
+        set mid [expr {($fits + $over) / 2}]
+        if {[font measure $font [string range $text 0 $mid-1]] <= $room} {
+            set fits $mid
+        } else {
+            set over $mid
+        }
+    }
+    if {$fits > 0 && [whole_end $text [expr {$fits - 1}]] >= $fits} {
+        incr fits -1        ;# the first half of a pair: the pair goes
+    }
+    return $fits
+}
+
+# How much of a run drawn at x fits within the page's bounds: {CHARACTERS WIDTH WHY}, whole
+# characters, WHY "" when all of it does, "edge" when the right edge cuts it and "time" when
+# the render's deadline does. The run is measured 4096 characters at a time: a width of so few
+# characters never passes what font measure's int holds, and the clock is read between pieces,
+# so that even a run of characters slow to measure stops in time. Drawing the measured part
+# takes about as long again as measuring it, so measuring stops half way to the deadline.
+proc fit_run {text x font deadline} {
+    global page_edge
+    set length [string length $text]
+    set began [clock milliseconds]
+    set count 0
+    set width 0
+    while {$count < $length} {
+        set end [whole_end $text [expr {$count + 4095}]]
+        set piece [string range $text $count $end]
+        set w [font measure $font $piece]
+        if {$x + $width + $w > $page_edge} {
+            set fits [fit_prefix $piece [expr {$page_edge - $x - $width}] $font]
+            incr width [font measure $font [string range $piece 0 $fits-1]]
+            return [list [expr {$count + $fits}] $width edge]
+        }
+        incr width $w
+        set count [expr {$end + 1}]
+        if {$count < $length} {
+            set now [clock milliseconds]
+            if {2 * $now - $began >= $deadline} {
+                return [list $count $width time]
+            }
+        }
+    }
+    return [list $count $width ""]
+}
+
+# Ends the page where a bound stopped it: one more line says that the rest was not drawn, and
+# the walk reads no further.
+proc page_cut {} {
+    global renx reny current_font line_height
+    set renx 0
+    incr reny $line_height($current_font)
+    .frame.browser create text 0 $reny -anchor nw -font [times 14] -tags rendered \
+        -text [get_message Not_drawn "The rest of the page was not drawn."]
+    stop_html_walk
+}
+
+# The careful way of drawing a run, for what the text script's quick way leaves to it: a run
+# once room has run out (every 4096 characters or fewer), a run that would cross the page's
+# right edge, and the image labels. It checks the page's bounds (the deadline, the budget),
+# grants the next room, and draws what fits of the run. Runs in html_render's frame.
+proc bounded_run {text} {
+    upvar 1 room room link link started started item_base item_base
+    global renx reny current_font page_edge item_budget last_item load_limit_ms
+    # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last runs
+    # between two checks and the refresh after the drawing.
+    set deadline [expr {$started + $load_limit_ms - $load_limit_ms / 60}]
+    set items [expr {$last_item - $item_base}]
+    set cost [expr {$link eq "" ? 1 : 2}]
+    if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget} {
+        page_cut
+        return
+    }
+    # Till the next check at most 4096 characters, and so few runs that even as links, two
+    # items each, they keep to the budget: each run takes its length and one more from room.
+    set room [expr {min(4096, ($item_budget - $items - $cost) / 2)}]
+    if {$renx > $page_edge} {
+        return          ;# the line was cut at the edge: the rest of it is not drawn
+    }
+    lassign [fit_run $text $renx $current_font $deadline] count width why
+    if {$why ne ""} {
+        set text [string range $text 0 $count-1]
+    }
+    if {$why eq "" || $count > 0} {
+        draw_run $renx $reny $current_font $text $link $width
+    }
+    incr renx $width
+    if {$why eq "edge"} {
+        set renx [expr {$page_edge + 1}]
+    } elseif {$why eq "time"} {
+        page_cut
+    }
+}
+
+# Sets the main window's title, cut to 4096 characters with "…" in place of the rest: X and
+# Tk take a title of that length, while a title of megabytes (a page's, or an address) can end
+# the program with an X error.
+proc window_title {text} {
+    wm title . [cut_text $text]
+}
+
+# `text`, or its first 4095 whole characters and "…" when it is longer than 4096.
+proc cut_text {text} {
+    if {[string length $text] <= 4096} {
+        return $text
+    }
+    set end [whole_end $text 4094]
+    if {$end > 4094} {
+        set end 4093        ;# a pair of surrogates would end past the cut: it goes whole
+    }
+    return "[string range $text 0 $end]\u2026"
 }
 
 # Draws the page in the host's response buffer, one tag or text run at a time, line by line
 # and without wrapping. The two scripts run in this procedure's frame, so they share its
-# title, wintitle and link.
+# title, wintitle and link, and the bounds' state: when the load started, the id from which the
+# page's items are counted, and room, what the text may weigh before the next check
+# (bounded_run). The load started at load_started, which move_to_url sets for it, else now.
 proc html_render {} {
-    global renx reny current_font
+    global renx reny current_font page_edge last_item load_started
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
     unset -nocomplain tagname tagattr data
+    if {[info exists load_started]} {
+        set started $load_started
+        unset load_started
+    } else {
+        set started [clock milliseconds]
+    }
+    # The canvas numbers its items in the order they are made: the page's are counted from the
+    # number of one made and deleted now.
+    set item_base [.frame.browser create line 0 0 0 0]
+    .frame.browser delete $item_base
+    set last_item $item_base
+    set room 0
     set renx 0
     set reny 0
     set current_font [times 14]
@@ -215,30 +376,40 @@ proc html_render {} {
                 if {$alt eq ""} {
                     set alt IMG
                 }
-                incr renx [draw_run $renx $reny $current_font "\[$alt\]" $link]
+                bounded_run "\[$alt\]"
             }
         }
     } {
-        # Plain runs, the bulk of a page, are drawn here rather than through draw_run.
+        # Plain runs, the bulk of a page, are drawn here rather than through draw_run; each
+        # takes its length and one more from room, and bounded_run has the rest.
         if {$title} {
             append wintitle $data
-        } elseif {$link eq ""} {
-            .frame.browser create text $renx $reny -text $data -anchor nw -font $current_font \
-                -tags rendered
-            incr renx [font measure $current_font $data]
+        } elseif {[incr room [expr {-1 - [string length $data]}]] < 0} {
+            bounded_run $data
         } else {
-            incr renx [draw_run $renx $reny $current_font $data $link]
+            set width [font measure $current_font $data]
+            if {$renx + $width > $page_edge} {
+                bounded_run $data
+            } elseif {$link eq ""} {
+                set last_item [.frame.browser create text $renx $reny -text $data -anchor nw \
+                                   -font $current_font -tags rendered]
+                incr renx $width
+            } else {
+                draw_run $renx $reny $current_font $data $link $width
+                incr renx $width
+            }
         }
     }
     if {$wintitle ne ""} {
-        wm title . "Pelaro - $wintitle"
+        window_title "Pelaro - $wintitle"
     }
 }
 
 # Loads the address in the address bar in place of the current page. The previous page and its
 # links go first, so that a load that fails leaves nothing of it behind.
 proc move_to_url {} {
-    global linkx linky linkw linkh links message PELARO_VERSION page_box
+    global linkx linky linkw linkh links message PELARO_VERSION page_box load_started
+    set started [clock milliseconds]
     .frame.browser delete rendered
     reading_reset
     set linkx {}
@@ -250,8 +421,8 @@ proc move_to_url {} {
     set page_box ""
     index_links
     set url [.addressbar.url get]
-    set message "[get_message Loading Loading] $url"
-    wm title . "Pelaro - $url"
+    set message "[get_message Loading Loading] [cut_text $url]"
+    window_title "Pelaro - $url"
     if {$url eq "about:"} {
         set page [get_message about_html_start \
                       "<html><head></head><body><h1>about:</h1><hr>Pelaro Version "]
@@ -259,6 +430,7 @@ proc move_to_url {} {
             "<br>Copyright (C) 2026 the Pelaro developers</body></html>"]
         set_internal data $page
         set_internal type "text/html"
+        set load_started $started
         html_render
         set message [get_message Loaded Loaded]
     } else {
@@ -269,6 +441,7 @@ proc move_to_url {} {
             Nubo_Send_Request
             # Nubo_Send_Request sets content_type in this procedure's own frame.
             if {$content_type eq "text/html"} {
+                set load_started $started
                 html_render
                 set message [get_message Loaded Loaded]
             }
