@@ -168,8 +168,8 @@ proc newline {xvar yvar fontvar} {
 }
 
 # Draws one run of text, `width` pixels wide, with its top left corner at x y; the caller moves
-# the pen on. A run inside a link is blue, underlined on the bottom edge of its line box, and
-# recorded in the link map with that box. last_item is the id of the last item drawn.
+# the pen on. A run inside a link is blue and goes on with link_line. last_item is the id of the
+# last item drawn.
 proc draw_run {x y font text link width} {
     global last_item
     if {$link eq ""} {
@@ -177,9 +177,15 @@ proc draw_run {x y font text link width} {
                            -tags rendered]
         return
     }
-    global linkx linky linkw linkh links line_height
     .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered \
         -fill blue
+    link_line $x $y $font $width $link
+}
+
+# A link run, drawn at x y in `font` and `width` pixels wide, is recorded in the link map with
+# its line box and underlined on the bottom edge of that box.
+proc link_line {x y font width link} {
+    global linkx linky linkw linkh links line_height last_item
     set height $line_height($font)
     lappend linkx $x
     lappend linky $y
@@ -332,7 +338,8 @@ proc html_render {} {
     global renx reny current_font page_edge last_item load_started
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
-    unset -nocomplain tagname tagattr data
+    # So has width, which text_item sets for every run.
+    unset -nocomplain tagname tagattr data width
     if {[info exists load_started]} {
         set started $load_started
         unset load_started
@@ -381,21 +388,30 @@ proc html_render {} {
         }
     } {
         # Plain runs, the bulk of a page, are drawn here rather than through draw_run; each
-        # takes its length and one more from room, and bounded_run has the rest.
+        # takes its length and one more from room, and bounded_run has the rest. text_item
+        # gives the width that font measure would, from the layout the canvas made for the
+        # item, so that each run is laid out once. A run that reaches past the right edge is
+        # taken back, its number with it, and left to bounded_run.
         if {$title} {
             append wintitle $data
-        } elseif {[incr room [expr {-1 - [string length $data]}]] < 0} {
+        } elseif {[incr room [expr {-1 - [string length $data]}]] < 0 || $renx > $page_edge} {
             bounded_run $data
         } else {
-            set width [font measure $current_font $data]
+            if {$link eq ""} {
+                set last_item [text_item .frame.browser $renx $reny $data width \
+                                   -font $current_font -tags rendered]
+            } else {
+                set last_item [text_item .frame.browser $renx $reny $data width \
+                                   -font $current_font -tags rendered -fill blue]
+            }
             if {$renx + $width > $page_edge} {
+                .frame.browser delete $last_item
+                incr item_base
                 bounded_run $data
             } elseif {$link eq ""} {
-                set last_item [.frame.browser create text $renx $reny -text $data -anchor nw \
-                                   -font $current_font -tags rendered]
                 incr renx $width
             } else {
-                draw_run $renx $reny $current_font $data $link $width
+                link_line $renx $reny $current_font $width $link
                 incr renx $width
             }
         }
