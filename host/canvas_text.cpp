@@ -15,6 +15,10 @@
 // to Tk: it is read only when the running Tk is the release whose headers this program was
 // built with, and only when the item found there is the one just made. Otherwise the box comes
 // from the canvas's bbox command, which costs about as much as measuring a short text again.
+// Under the same conditions text_item keeps the -tags option from the canvas and gives the new
+// item its tags itself, as Tk's option code does, in the item's tag space (Tk_Item): the
+// canvas would split the value and look each tag up anew for every item, a good part of
+// making one; text_item keeps the tags of the last value it was given.
 #include "canvas_text.h"
 
 #include <algorithm>
@@ -44,6 +48,8 @@ struct Words {
     Tcl_Obj* dash_font;
     Tcl_Obj* font;
     Tcl_Obj* measure;
+    Tcl_Obj* itemconfigure;
+    Tcl_Obj* dash_tags;
 };
 Words words;
 
@@ -131,6 +137,63 @@ bool asked_box(Tcl_Interp* interp, Tcl_Obj* canvas, Tcl_Obj* id, Tcl_WideInt* x1
     return found;
 }
 
+bool is_tags(Tcl_Obj* option)
+{
+    return option == words.dash_tags || std::strcmp(Tcl_GetString(option), "-tags") == 0;
+}
+
+// The value of the one -tags option among the options, when it is a list: NULL when there is
+// none, more than one, or one that is no list (the canvas then has it, and says what is wrong).
+Tcl_Obj* tags_option(int count, Tcl_Obj* const options[])
+{
+    Tcl_Obj* found = nullptr;
+    for (int i = 0; i < count; i += 2) {
+        if (!is_tags(options[i]))
+            continue;
+        if (found)
+            return nullptr;
+        found = options[i + 1];
+    }
+    int length = 0;
+    if (found && Tcl_ListObjLength(nullptr, found, &length) != TCL_OK)
+        return nullptr;
+    return found;
+}
+
+// The tags of the last -tags value given, as the canvas's identifiers. The value is held, so
+// that it stays what it was: an object that is shared is never changed in place.
+struct Tags {
+    Tcl_Obj* value = nullptr;
+    std::vector<Tk_Uid> uids;
+};
+Tags last_tags;
+
+// Gives a new item, which has no tags yet, the tags of a -tags value as the canvas would: each
+// tag's identifier in the item's tag space, in order. Tk parses the value anew for every item;
+// here the identifiers of the last value serve again. False when the item is unknown or its
+// static tag space is too small, and the canvas is to be asked instead.
+bool give_tags(Tk_Item* item, Tcl_Obj* value)
+{
+    if (value != last_tags.value) {
+        Tcl_Obj** elements = nullptr;
+        int n = 0;
+        Tcl_ListObjGetElements(nullptr, value, &n, &elements);
+        Tcl_IncrRefCount(value);
+        if (last_tags.value)
+            Tcl_DecrRefCount(last_tags.value);
+        last_tags.value = value;
+        last_tags.uids.clear();
+        for (int i = 0; i < n; ++i)
+            last_tags.uids.push_back(Tk_GetUid(Tcl_GetString(elements[i])));
+    }
+    const int n = static_cast<int>(last_tags.uids.size());
+    if (!item || item->numTags != 0 || n > item->tagSpace)
+        return false;
+    std::copy(last_tags.uids.begin(), last_tags.uids.end(), item->tagPtr);
+    item->numTags = n;
+    return true;
+}
+
 }  // namespace
 
 int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
@@ -140,16 +203,19 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     if (!words.create)
         words = Words{kept("create"), kept("text"), kept("-text"), kept("-anchor"), kept("nw"),
                       kept("bbox"), kept("itemcget"), kept("-font"), kept("::font"),
-                      kept("measure")};
+                      kept("measure"), kept("itemconfigure"), kept("-tags")};
     Tcl_Obj* canvas = objv[1];
     Tcl_Obj* text = objv[4];
     Tcl_Command token = Tcl_GetCommandFromObj(interp, canvas);
     Tcl_CmdInfo info;
     if (!token || !Tcl_GetCommandInfoFromToken(token, &info))
         return fail(interp, "argument error");
+    bool readable = readable_canvas(interp, canvas, token, info);
+    Tcl_Obj* tags = readable ? tags_option(objc - 6, objv + 6) : nullptr;
 
-    // CANVAS create text X Y -text TEXT -anchor nw OPTION VALUE ...
-    const int n = 9 + (objc - 6);
+    // CANVAS create text X Y -text TEXT -anchor nw OPTION VALUE ..., without the -tags that
+    // text_item gives the item itself.
+    const int n = 9 + (objc - 6) - (tags ? 2 : 0);
     Tcl_Obj* few[32];
     std::vector<Tcl_Obj*> many;
     Tcl_Obj** command = few;
@@ -159,10 +225,13 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     }
     Tcl_Obj* head[] = {canvas, words.create, words.text, objv[2], objv[3], words.dash_text, text,
                        words.dash_anchor, words.nw};
-    std::copy(std::begin(head), std::end(head), command);
-    std::copy(objv + 6, objv + objc, command + 9);
-
-    bool readable = readable_canvas(interp, canvas, token, info);
+    Tcl_Obj** end = std::copy(std::begin(head), std::end(head), command);
+    for (int i = 6; i < objc; i += 2) {
+        if (objv[i + 1] == tags && is_tags(objv[i]))
+            continue;
+        *end++ = objv[i];
+        *end++ = objv[i + 1];
+    }
     int code = readable ? info.objProc(info.objClientData, interp, n, command)
                         : Tcl_EvalObjv(interp, n, command, 0);
     if (code != TCL_OK)
@@ -170,15 +239,25 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     Tcl_Obj* id = Tcl_GetObjResult(interp);
     Tcl_IncrRefCount(id);
 
+    int number = 0;
+    Tk_Item* item =
+        readable ? static_cast<const TkCanvas*>(info.objClientData)->lastItemPtr : nullptr;
+    if (!item || Tcl_GetIntFromObj(nullptr, id, &number) != TCL_OK || item->id != number)
+        item = nullptr;
+    if (tags && !give_tags(item, tags)) {
+        code = evaluate(interp, {canvas, words.itemconfigure, id, words.dash_tags, tags});
+        if (code != TCL_OK) {
+            Tcl_DecrRefCount(id);
+            return code;
+        }
+    }
+
     Tcl_WideInt x = 0;
     Tcl_WideInt x1 = 0;
     Tcl_WideInt x2 = 0;
     bool boxed = false;
     if (Tcl_GetWideIntFromObj(nullptr, objv[2], &x) == TCL_OK && !laid_out_apart(text)) {
-        int number = 0;
-        const Tk_Item* item =
-            readable ? static_cast<const TkCanvas*>(info.objClientData)->lastItemPtr : nullptr;
-        if (item && Tcl_GetIntFromObj(nullptr, id, &number) == TCL_OK && item->id == number) {
+        if (item) {
             x1 = item->x1;
             x2 = item->x2;
             boxed = item->x1 < item->x2 && item->y1 < item->y2;
