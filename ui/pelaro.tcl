@@ -335,11 +335,13 @@ proc cut_text {text} {
 # page's items are counted, and room, what the text may weigh before the next check
 # (bounded_run). The load started at load_started, which move_to_url sets for it, else now.
 proc html_render {} {
-    global renx reny current_font page_edge last_item load_started
+    global renx reny current_font page_edge last_item load_started linkx linky linkw linkh links \
+        line_height
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
-    # So has width, which text_item sets for every run.
-    unset -nocomplain tagname tagattr data width
+    # So have the scripts' own: the lowered tag name, width (text_item sets it for every run),
+    # and a link run's height and bottom.
+    unset -nocomplain tagname tagattr data tag width height bottom
     if {[info exists load_started]} {
         set started $load_started
         unset load_started
@@ -359,23 +361,29 @@ proc html_render {} {
     set wintitle ""
     set link ""
     Nubo_Parse_HTML {
-        switch -- [string tolower $tagname] {
+        switch -- [set tag [string tolower $tagname]] {
             title   {set title 1}
             /title  {set title 0}
-            h1      {newline renx reny current_font; set current_font [times 34]}
-            h2      {newline renx reny current_font; set current_font [times 30]}
-            h3      {newline renx reny current_font; set current_font [times 24]}
-            h4      {newline renx reny current_font; set current_font [times 20]}
-            h5      {newline renx reny current_font; set current_font [times 18]}
-            h6      {newline renx reny current_font; set current_font [times 16]}
-            /h1 - /h2 - /h3 - /h4 - /h5 -
-            /h6     {newline renx reny current_font; set current_font [times 14]}
-            p - /p  {newline renx reny current_font}
-            dt - dl {newline renx reny current_font}
-            dd      {newline renx reny current_font; set renx 64}
-            /dl     {newline renx reny current_font}
-            br      {newline renx reny current_font}
-            hr      {newline renx reny current_font}
+            h1 - h2 - h3 - h4 - h5 - h6 - /h1 - /h2 - /h3 - /h4 - /h5 - /h6 -
+            p - /p - dt - dl - dd - /dl - br - hr {
+                # A new line, as newline makes it (written out here: a procedure call costs
+                # more than the line break itself), by the linespace of the font in force
+                # before the tag's own change.
+                set renx 0
+                if {[incr reny $line_height($current_font)] > $page_edge - 128} {
+                    page_cut
+                }
+                switch -- $tag {
+                    h1 {set current_font [times 34]}
+                    h2 {set current_font [times 30]}
+                    h3 {set current_font [times 24]}
+                    h4 {set current_font [times 20]}
+                    h5 {set current_font [times 18]}
+                    h6 {set current_font [times 16]}
+                    /h1 - /h2 - /h3 - /h4 - /h5 - /h6 {set current_font [times 14]}
+                    dd {set renx 64}
+                }
+            }
             a       {set link [Nubo_Attr_HTML $tagattr href]}
             /a      {set link ""}
             img {
@@ -411,8 +419,17 @@ proc html_render {} {
             } elseif {$link eq ""} {
                 incr renx $width
             } else {
-                link_line $renx $reny $current_font $width $link
-                incr renx $width
+                # A link run, as link_line records and underlines it (written out here: the
+                # call of a procedure with its globals costs more than the rest of the run).
+                set height $line_height($current_font)
+                lappend linkx $renx
+                lappend linky $reny
+                lappend linkw $width
+                lappend linkh $height
+                lappend links $link
+                set bottom [expr {$reny + $height}]
+                set last_item [.frame.browser create line $renx $bottom [incr renx $width] \
+                                   $bottom -fill blue -tags rendered]
             }
         }
     }
