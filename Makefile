@@ -52,7 +52,8 @@ test-fuzz:
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
 
-# Removes what the last `make install` put in place, as build/install_manifest.txt lists it.
+# Removes what the last `make install` put in place, as build/install_manifest.txt lists it,
+# and the folders it made (desktop/install_dirs.cmake records them).
 uninstall:
 	@DESTDIR="$(DESTDIR)" desktop/uninstall.sh build/install_manifest.txt
 

@@ -10,6 +10,25 @@ proc bench_server {root} {
     return [list $server $port]
 }
 
+# The page a display benchmark scrolls and searches: the one PELARO_PAGE names, else the
+# corpus's largest (the last by name).
+proc bench_page {corpus} {
+    if {[info exists ::env(PELARO_PAGE)]} {
+        return $::env(PELARO_PAGE)
+    }
+    return [file tail [lindex [lsort [glob -directory $corpus *.html]] end]]
+}
+
+# Serves the corpus and loads one of its pages into the browser; returns the server's pipe.
+proc bench_load {corpus page} {
+    lassign [bench_server $corpus] server port
+    update
+    set ::address http://127.0.0.1:$port/$page
+    move_to_url
+    update
+    return $server
+}
+
 # The drawn page as a floor reads it: one item a line, in drawing order:
 # {t X Y FONT FILL TEXT} for a run, {l X1 Y1 X2 Y2} for an underline.
 proc write_items {file} {

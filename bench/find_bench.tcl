@@ -12,17 +12,12 @@ set here [file dirname [file normalize [info script]]]
 source [file join $here benchlib.tcl]
 source [file join $here floor_lib.tcl]
 set corpus $env(PELARO_CORPUS)
-set page [expr {[info exists env(PELARO_PAGE)] ? $env(PELARO_PAGE)
-                : [file tail [lindex [lsort [glob -directory $corpus *.html]] end]]}]
+set page [bench_page $corpus]
 set rounds 5
 set steps 40
 set needles {callback stream.pipeline {no such text qzxj}}
 
-lassign [bench_server $corpus] server port
-update
-set ::address http://127.0.0.1:$port/$page
-move_to_url
-update
+set server [bench_load $corpus $page]
 set c .frame.browser
 find_dialog
 update

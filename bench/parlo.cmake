@@ -3,3 +3,9 @@
 add_executable(parlo_bench ${CMAKE_CURRENT_SOURCE_DIR}/parlo_bench.cpp)
 target_link_libraries(parlo_bench PRIVATE parlo_static)
 pelaro_bench(parlo $<TARGET_FILE:parlo_bench> $<TARGET_FILE:parlo-mkcat>)
+
+# parlo on hostile input: a huge name under many %N, a sparse 1 GiB catalog's memory, and
+# parlo-mkcat on 2^31 lines, each beside its floor.
+add_executable(parlo_limits_bench ${CMAKE_CURRENT_SOURCE_DIR}/parlo_limits_bench.cpp)
+target_link_libraries(parlo_limits_bench PRIVATE parlo_static)
+pelaro_bench(parlo_limits $<TARGET_FILE:parlo_limits_bench> $<TARGET_FILE:parlo-mkcat>)

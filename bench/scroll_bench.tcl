@@ -14,19 +14,14 @@ source [file join $here benchlib.tcl]
 source [file join $here floor_lib.tcl]
 source [file join $here scroll_lib.tcl]
 set corpus $env(PELARO_CORPUS)
-set page [expr {[info exists env(PELARO_PAGE)] ? $env(PELARO_PAGE)
-                : [file tail [lindex [lsort [glob -directory $corpus *.html]] end]]}]
+set page [bench_page $corpus]
 set rounds 5
 set steps 40
 set burst 50
 set target 1.1          ;# an event with its redraw, against the bare canvas's redraw
 set burst_target 2.0    ;# a burst, against the same
 
-lassign [bench_server $corpus] server port
-update
-set ::address http://127.0.0.1:$port/$page
-move_to_url
-update
+set server [bench_load $corpus $page]
 set c .frame.browser
 set items_file [file join [pwd] scroll-bench-items-[pid].txt]
 write_items $items_file

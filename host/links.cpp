@@ -7,7 +7,9 @@
 // own, RFC 3986's merge and dot-segment removal, with which it follows a redirect's Location.
 // Both exist because they answer different questions: where a server's redirect points is
 // HTTP's to say, while where a link of the page leads is what this browser has always made
-// of it, and pages written for it rely on that.
+// of it, and pages written for it rely on that. A link that names a scheme is absolute
+// whether or not nubo can parse it: "mailto:x" read as a path would fetch the current server's
+// "dir/mailto:x".
 // Tests: tests/host/url_parse.test.
 #include "links.h"
 
@@ -26,6 +28,23 @@ using UrlPtr = std::unique_ptr<NuboURL, decltype(&Nubo_Free_URL)>;
 bool is_url(const std::string& text)
 {
     return UrlPtr(Nubo_Parse_URL(text.c_str()), Nubo_Free_URL) != nullptr;
+}
+
+bool is_ascii_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether the link begins with a scheme and its ":": scheme = ALPHA *( ALPHA / DIGIT / "+" /
+// "-" / "." ), RFC 3986 (3.1). Every URL that nubo parses begins so.
+bool has_scheme(const char* link)
+{
+    if (!is_ascii_letter(link[0]))
+        return false;
+    const char* p = link + 1;
+    while (is_ascii_letter(*p) || (*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.')
+        ++p;
+    return *p == ':';
 }
 
 // Where the base's path begins (its first "/", "?" or "#" behind the host), or its end.
@@ -137,7 +156,7 @@ int tcl_url_parse(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
 {
     if (argc != 3)
         return fail(interp, "argument error");
-    if (is_url(argv[2]))
+    if (has_scheme(argv[2]))
         return done_dynamic(interp, tcl_copy(argv[2]));
     std::string result;
     if (!resolve(argv[1], argv[2], &result))

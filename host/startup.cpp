@@ -22,6 +22,7 @@
 #include "nubo.h"
 #include "pelaro_tcl.h"
 #include "pelaro_version.h"
+#include "server_time.h"
 
 Tcl_Interp* interp = nullptr;
 
@@ -49,6 +50,7 @@ void register_commands(Tcl_Interp* interp)
         {"set_internal", tcl_set_internal},
         {"get_message", tcl_get_message},
         {"canvas_no_pick", tcl_canvas_no_pick},
+        {"server_time", tcl_server_time},
     };
     for (const auto& command : commands)
         Tcl_CreateCommand(interp, command.name, command.proc, nullptr, nullptr);

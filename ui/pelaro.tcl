@@ -73,6 +73,58 @@ proc about_dialog {} {
 .m add cascade -label [get_message File File] -underline 0 -menu .m.m1
 .m add command -label [get_message About About] -underline 0 -command about_dialog
 
+# Alt and a letter take the menu bar's first entry whose underlined letter it is, in any case,
+# F10 its first entry, as Tk's own keyboard traversal does, but on the bar that is shown. Tk's
+# traversal (bound on "all") looks for the bar among the main window's children and takes .m,
+# which is never mapped: the bar on the screen is the clone of .m that Tk made for the window,
+# and the global grab of the unmapped .m fails ("grab failed: window not viewable"). The
+# binding on the main window runs before the one on "all" and ends the event there.
+proc menu_traverse {char} {
+    set bar ""
+    foreach w [winfo children .] {
+        if {[winfo class $w] eq "Menu" && [$w cget -type] eq "menubar" && [winfo viewable $w]} {
+            set bar $w
+            break
+        }
+    }
+    if {$bar eq "" || ($char ne "" && [menu_mnemonic_entry $bar $char] eq "")} {
+        return
+    }
+    tk_menuSetFocus $bar
+    set ::tk::Priv(window) $bar
+    tk::SaveGrabInfo $bar
+    # Another application's grab makes a global one fail; a grab of the application's own
+    # still takes its pointer events.
+    if {[catch {grab -global $bar}]} {
+        catch {grab $bar}
+    }
+    if {$char eq ""} {
+        tk::MenuFirstEntry $bar
+    } else {
+        tk::TraverseWithinMenu $bar $char
+    }
+}
+
+# The index of the first entry of a menu whose underlined character is `char`, letter case
+# aside; "" for none.
+proc menu_mnemonic_entry {m char} {
+    set char [string tolower $char]
+    set last [$m index last]
+    if {$last eq "none"} {
+        return ""
+    }
+    for {set i 0} {$i <= $last} {incr i} {
+        if {[$m type $i] in {cascade command checkbutton radiobutton}
+                && [string tolower [string index [$m entrycget $i -label] \
+                                        [$m entrycget $i -underline]]] eq $char} {
+            return $i
+        }
+    }
+    return ""
+}
+bind . <Alt-Key> {menu_traverse %A; break}
+bind . <F10> {menu_traverse ""; break}
+
 set linkx {}
 set linky {}
 set linkw {}
@@ -481,6 +533,7 @@ proc move_to_url {} {
         }
     }
     refresh
+    set ::load_end [server_time]
 }
 
 bind .addressbar.url <Return> move_to_url
@@ -596,10 +649,31 @@ proc pointer_motion {x y} {
     }
 }
 
+# A press that the X server stamped before the last load ended was made while the load held
+# the window, on the page the user saw until then: queued meanwhile, it would act on the new
+# page's links before they were ever on the screen. Event times (%t) are the X server's clock
+# in milliseconds, which Tcl's clock is not, so move_to_url ends by reading that clock
+# (server_time) into load_end. A press in load_end's own millisecond may have come before the
+# end, and counts as made during the load. The clock wraps around at 2^32, so the times are
+# compared by their difference; 0 is X's "no time" (`event generate` without -time), never
+# dropped.
+proc made_during_load {time} {
+    global load_end
+    if {$time == 0 || ![info exists load_end]} {
+        return 0
+    }
+    set ahead [expr {($time - $load_end) & 0xFFFFFFFF}]
+    return [expr {$ahead == 0 || $ahead >= 0x80000000}]
+}
+
 # Follows the first link under the pointer, then writes the page coordinates of the click as
-# one line; a reader at the other end of a pipe sees each line at once.
-proc pointer_click {x y} {
+# one line; a reader at the other end of a pipe sees each line at once. A press made during the
+# last load does neither.
+proc pointer_click {x y {time 0}} {
     global address links
+    if {[made_during_load $time]} {
+        return
+    }
     set point [page_point $x $y]
     if {$point eq ""} {
         return
@@ -614,7 +688,7 @@ proc pointer_click {x y} {
 }
 
 bind .frame.browser <Motion> {pointer_motion %x %y}
-bind .frame.browser <Button-1> {pointer_click %x %y}
+bind .frame.browser <Button-1> {pointer_click %x %y %t}
 
 # The page canvas leaves its pointer events to its bindings: Tk's own search for the item under
 # the pointer (for item bindings and the `current` tag, neither of which the page uses) would
@@ -1137,12 +1211,17 @@ selection handle -selection PRIMARY .frame.browser select_fetch
 selection handle -selection PRIMARY -type UTF8_STRING -format UTF8_STRING .frame.browser \
     select_fetch
 
-proc select_start {x y} {
+# A press made during the last load starts nothing, as it follows no link: the page it was
+# aimed at is gone.
+proc select_start {x y {time 0}} {
     global select_press select_anchor
-    link_focus_clear
-    select_clear
     set select_anchor ""
     set select_press ""
+    if {[made_during_load $time]} {
+        return
+    }
+    link_focus_clear
+    select_clear
     set point [page_point $x $y]
     if {$point eq "" || [link_at {*}$point] >= 0} {
         return
@@ -1193,9 +1272,9 @@ proc select_stop {} {
     set select_scroll ""
 }
 
-proc select_word {x y} {
+proc select_word {x y {time 0}} {
     global select_press page_text
-    if {$select_press eq ""} {
+    if {$select_press eq "" || [made_during_load $time]} {
         return
     }
     set select_press ""
@@ -1335,10 +1414,10 @@ proc reading_reset {} {
 # and focus bindings after it see every one.
 bindtags .frame.browser [linsert [bindtags .frame.browser] 0 page_reading]
 .frame.browser configure -takefocus 1
-bind page_reading <ButtonPress-1> {select_start %x %y}
+bind page_reading <ButtonPress-1> {select_start %x %y %t}
 bind page_reading <B1-Motion> {select_drag %x %y}
 bind page_reading <ButtonRelease-1> select_stop
-bind page_reading <Double-Button-1> {select_word %x %y}
+bind page_reading <Double-Button-1> {select_word %x %y %t}
 bind page_reading <<NextWindow>> {if {[link_focus_step 1]} break}
 bind page_reading <<PrevWindow>> {if {[link_focus_step -1]} break}
 bind page_reading <<TraverseIn>> {link_focus_clear; link_focus_step $link_traverse}

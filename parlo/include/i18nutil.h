@@ -15,13 +15,13 @@
 extern "C" {
 #endif
 
-/// `str1` followed by `str2`; the caller frees it. NULL only when memory ran out.
+/* `str1` followed by `str2`; the caller frees it. NULL only when memory ran out. */
 char* __parlo_concat(const char* str1, const char* str2) PARLO_NOEXCEPT;
 
-/// `str1`, `str2` and `str3` joined; the caller frees it. NULL only when memory ran out.
+/* `str1`, `str2` and `str3` joined; the caller frees it. NULL only when memory ran out. */
 char* __parlo_concat3(const char* str1, const char* str2, const char* str3) PARLO_NOEXCEPT;
 
-/// A copy of `str`; the caller frees it. NULL only when memory ran out.
+/* A copy of `str`; the caller frees it. NULL only when memory ran out. */
 char* __parlo_strdup(const char* str) PARLO_NOEXCEPT;
 
 #ifdef __cplusplus

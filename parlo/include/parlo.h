@@ -34,16 +34,16 @@ typedef struct i18n {
 } i18n;
 #endif
 
-/// Finds the catalog `name` + ".18c" through NLSPATH and loads it. The caller releases the
-/// result with parlo_free; NULL when no catalog could be opened, with nothing left behind.
+/* Finds the catalog `name` + ".18c" through NLSPATH and loads it. The caller releases the
+ * result with parlo_free; NULL when no catalog could be opened, with nothing left behind. */
 struct i18n* parlo_open(const char* name) PARLO_NOEXCEPT;
 
-/// The value stored for `key` (the first in file order), owned by the handle until parlo_free;
-/// else `fallback` itself. `i18n` is a handle from parlo_open or NULL; a NULL handle or a NULL
-/// key gives `fallback`.
+/* The value stored for `key` (the first in file order), owned by the handle until parlo_free;
+ * else `fallback` itself. `i18n` is a handle from parlo_open or NULL; a NULL handle or a NULL
+ * key gives `fallback`. */
 const char* parlo_get(struct i18n* i18n, const char* key, const char* fallback) PARLO_NOEXCEPT;
 
-/// Releases the handle, its file and every string it handed out; NULL is a no-op.
+/* Releases the handle, its file and every string it handed out; NULL is a no-op. */
 void parlo_free(struct i18n* i18n) PARLO_NOEXCEPT;
 
 #ifdef __cplusplus

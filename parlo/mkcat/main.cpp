@@ -1,20 +1,22 @@
 // parlo/mkcat/main.cpp: parlo-mkcat, which compiles a PO file into a .18c catalog and dumps a
-// catalog as PO text. The catalog is written to a temporary file and renamed into place.
+// catalog as PO text in UTF-8. The PO file is read as a stream; the catalog is written to a
+// temporary file and renamed into place.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catalog_format.h"
+#include "charset.h"
 #include "loader.h"
 #include "parlo.h"
 #include "pelaro_version.h"
@@ -36,8 +38,10 @@ const char kHelp[] =
     "\n"
     "  IN.po OUT.18c   each msgid becomes a key and its msgstr the value, in file order;\n"
     "                  the header entry, fuzzy entries and empty msgstr are left out.\n"
-    "                  msgctxt, plural forms and a repeated msgid are errors.\n"
-    "  --dump IN.18c   print the catalog's entries as PO text on standard output\n"
+    "                  msgctxt, plural forms and a repeated msgid are errors. The text is\n"
+    "                  converted to UTF-8 from the charset of the header's Content-Type;\n"
+    "                  without one (or with charset=CHARSET) the file must be UTF-8.\n"
+    "  --dump IN.18c   print the catalog's entries as PO text in UTF-8 on standard output\n"
     "  --help          print this help\n"
     "  --version       print the version\n"
     "\n"
@@ -45,44 +49,41 @@ const char kHelp[] =
     "cannot be read or written or a catalog is rejected, 2 for a usage error or an error\n"
     "in the PO file; on any error OUT.18c is left as it was (or absent).\n";
 
+// The header entry of a dump: a catalog holds UTF-8.
+const char kDumpHeader[] = "Content-Type: text/plain; charset=UTF-8\n";
+
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 using CatalogPtr = std::unique_ptr<i18n, void (*)(i18n*)>;
 
-bool read_file(const char* path, std::string* text)
+bool put_u64(std::FILE* out, std::uint64_t v)
 {
-    FilePtr fp(std::fopen(path, "rb"), std::fclose);
-    if (!fp)
-        return false;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0)
-        text->append(buf, n);
-    return !std::ferror(fp.get());
+    unsigned char b[parlo::kLengthSize];
+    for (unsigned i = 0; i < sizeof b; ++i)
+        b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+    return std::fwrite(b, 1, sizeof b, out) == sizeof b;
 }
 
-void put_u64(std::string* out, std::uint64_t v)
+bool put_bytes(std::FILE* out, const void* bytes, std::size_t n)
 {
-    for (unsigned i = 0; i < parlo::kLengthSize; ++i)
-        out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return std::fwrite(bytes, 1, n, out) == n;
 }
 
-std::string catalog_bytes(const std::vector<mkcat::Entry>& entries)
+bool write_catalog(std::FILE* out, const std::vector<mkcat::Entry>& entries)
 {
-    std::string out(std::begin(parlo::kSignature), std::end(parlo::kSignature));
-    out.append(std::begin(parlo::kVersion), std::end(parlo::kVersion));
-    for (const mkcat::Entry& e : entries) {
-        put_u64(&out, e.key.size());
-        out += e.key;
-        put_u64(&out, e.value.size());
-        out += e.value;
+    bool ok = put_bytes(out, parlo::kSignature, sizeof parlo::kSignature)
+              && put_bytes(out, parlo::kVersion, sizeof parlo::kVersion);
+    for (auto e = entries.begin(); ok && e != entries.end(); ++e) {
+        ok = put_u64(out, e->key.size()) && put_bytes(out, e->key.data(), e->key.size())
+             && put_u64(out, e->value.size())
+             && put_bytes(out, e->value.data(), e->value.size());
     }
-    put_u64(&out, entries.size());
-    return out;
+    return ok && put_u64(out, entries.size());
 }
 
-// Writes `bytes` to a temporary file beside `path`, then renames it over `path`, so that a
+// Writes the catalog to a temporary file beside `path`, then renames it over `path`, so that a
 // failure never leaves a partial catalog behind.
-bool write_atomically(const char* path, const std::string& bytes, std::string* err)
+bool write_atomically(const char* path, const std::vector<mkcat::Entry>& entries,
+                      std::string* err)
 {
     std::string tmp = std::string(path) + ".XXXXXX";
     int fd = mkstemp(&tmp[0]);
@@ -93,8 +94,7 @@ bool write_atomically(const char* path, const std::string& bytes, std::string* e
     mode_t mask = umask(0);
     umask(mask);
     std::FILE* fp = fdopen(fd, "wb");
-    bool ok = fp && fchmod(fd, 0666 & ~mask) == 0
-              && std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+    bool ok = fp && fchmod(fd, 0666 & ~mask) == 0 && write_catalog(fp, entries);
     if (fp)
         ok = std::fclose(fp) == 0 && ok;
     else
@@ -107,21 +107,37 @@ bool write_atomically(const char* path, const std::string& bytes, std::string* e
     return ok;
 }
 
-int compile(const char* in, const char* out)
+// Reads the PO file `in` as it comes, a buffer at a time, into `entries`.
+int read_po(const char* in, std::vector<mkcat::Entry>* entries)
 {
-    std::string text;
-    if (!read_file(in, &text)) {
+    FilePtr fp(std::fopen(in, "rb"), std::fclose);
+    if (!fp) {
         std::fprintf(stderr, "parlo-mkcat: %s: %s\n", in, std::strerror(errno));
         return kFailed;
     }
-    std::vector<mkcat::Entry> entries;
-    int line = 0;
-    std::string err;
-    if (!mkcat::parse_po(text, &entries, &line, &err)) {
-        std::fprintf(stderr, "%s:%d: %s\n", in, line, err.c_str());
+    mkcat::PoReader reader(entries);
+    static char buf[1 << 16];
+    bool parsed = true;
+    for (std::size_t n; parsed && (n = std::fread(buf, 1, sizeof buf, fp.get())) > 0;)
+        parsed = reader.feed(buf, n);
+    if (parsed && std::ferror(fp.get())) {
+        std::fprintf(stderr, "parlo-mkcat: %s: %s\n", in, std::strerror(errno));
+        return kFailed;
+    }
+    if (!parsed || !reader.finish()) {
+        std::fprintf(stderr, "%s:%" PRIu64 ": %s\n", in, reader.line(), reader.error().c_str());
         return kBadInput;
     }
-    if (!write_atomically(out, catalog_bytes(entries), &err)) {
+    return 0;
+}
+
+int compile(const char* in, const char* out)
+{
+    std::vector<mkcat::Entry> entries;
+    if (int status = read_po(in, &entries))
+        return status;
+    std::string err;
+    if (!write_atomically(out, entries, &err)) {
         std::fprintf(stderr, "parlo-mkcat: %s: %s\n", out, err.c_str());
         return kFailed;
     }
@@ -135,13 +151,16 @@ void warn_lossy(const char* path, const i18n* cat)
     for (std::size_t i = 0; cat->index[i]; ++i) {
         const char* key = cat->index[i];
         const char* what = nullptr;
+        std::size_t bad = 0;
         auto seen = first.emplace(key, i);
         if (!*key)
-            what = "has an empty key, which PO reads as the header entry";
+            what = "has an empty key, which PO keeps for the header entry: it is left out";
         else if (!seen.second)
             what = "repeats an earlier key, which lookups never reach";
         else if (!*cat->handles[i])
             what = "has an empty value, which PO reads as untranslated";
+        else if (!mkcat::is_utf8(key, &bad) || !mkcat::is_utf8(cat->handles[i], &bad))
+            what = "is not UTF-8, which the dump declares";
         if (what)
             std::fprintf(stderr, "parlo-mkcat: %s: entry %zu %s\n", path, i + 1, what);
     }
@@ -165,10 +184,12 @@ int dump(const char* path)
         return kFailed;
     }
     warn_lossy(path, cat.get());
+    std::printf("msgid \"\"\nmsgstr %s\n", mkcat::po_quote(kDumpHeader).c_str());
     for (std::size_t i = 0; cat->index[i]; ++i) {
-        std::printf("%smsgid %s\nmsgstr %s\n", i ? "\n" : "",
-                    mkcat::po_quote(cat->index[i]).c_str(),
-                    mkcat::po_quote(cat->handles[i]).c_str());
+        if (*cat->index[i]) {
+            std::printf("\nmsgid %s\nmsgstr %s\n", mkcat::po_quote(cat->index[i]).c_str(),
+                        mkcat::po_quote(cat->handles[i]).c_str());
+        }
     }
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "parlo-mkcat: standard output: %s\n", std::strerror(errno));

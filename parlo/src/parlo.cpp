@@ -1,8 +1,9 @@
 // parlo/src/parlo.cpp: catalog search through NLSPATH, loading of a .18c file, lookup, release.
-// The string helpers live in i18nutil; the heap is reached only through parlo::allocate.
+// The heap is reached only through parlo::allocate.
 #include "parlo.h"
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,6 @@
 
 #include "alloc.h"
 #include "catalog_format.h"
-#include "i18nutil.h"
 #include "loader.h"
 
 namespace {
@@ -32,11 +32,14 @@ constexpr std::uint64_t kRecordMinSize = 2 * kLengthSize;
 using CatalogPtr = std::unique_ptr<i18n, void (*)(i18n*)>;
 using StringPtr = std::unique_ptr<char, void (*)(void*)>;
 
-// The handle given out is the first member of a Catalog, so the two pointers convert. A lookup
-// scans one byte per key, a hash of the key's first eight bytes, many keys at a time, and
-// looks further only where that byte matches: at the head as one number, then at the rest.
+// The handle given out is the first member of a Catalog, so the two pointers convert. Every
+// key and value lives in the one block `strings`, which the slots of `index` and `handles`
+// point into, so that a catalog costs about what its file holds, however small its records.
+// A lookup scans one byte per key, a hash of the key's first eight bytes, many keys at a time,
+// and looks further only where that byte matches: at the head as one number, then at the rest.
 struct Catalog {
     i18n pub;
+    char* strings;              // key 0, value 0, key 1, ... each closed by its NUL
     unsigned char* key_tags;    // head_tag(key_heads[i]); padded to whole groups of kGroup
     std::uint64_t* key_heads;   // key_head(index[i]); the padding holds kNoHead
     std::size_t entries;        // the position of the NULL slot
@@ -112,34 +115,54 @@ const char* current_locale()
     return name ? name : "C";
 }
 
-// Expands one NLSPATH element in a single pass: %N gives `name` and ".18c", %L the current
+#ifdef PATH_MAX
+constexpr std::size_t kPathMax = PATH_MAX;
+#else
+constexpr std::size_t kPathMax = 4096;
+#endif
+
+// What the directives of an NLSPATH element stand for, measured once per search.
+struct Directives {
+    const char* name;
+    std::size_t name_len;
+    const char* locale;
+    std::size_t locale_len;
+};
+
+// Expands the element [elem, end) in a single pass: %N gives the name and ".18c", %L the
 // locale's name, '%' before any other character gives that character, a final '%' nothing.
-// The element is cut into pieces in place; nullptr when memory ran out.
-char* expand_element(char* elem, const char* name)
+// Returns the path's length, writing the path to `out` when it is given; kPathMax as soon as
+// the path reaches kPathMax bytes, a name that no file can have, so that an element that would
+// expand without end is given up after a few kilobytes.
+std::size_t expand_element(const char* elem, const char* end, const Directives& d, char* out)
 {
-    StringPtr path(__parlo_strdup(""), std::free);
-    char* run = elem;                               // literal text not yet appended
-    for (char* p = elem; path; ++p) {
-        if (*p != '%' && *p != '\0')
-            continue;
-        char c = *p;
-        *p = '\0';
-        if (p != run)
-            path.reset(__parlo_concat(path.get(), run));
-        if (!path || c == '\0' || p[1] == '\0')
-            break;
-        ++p;                                        // the character after '%'
-        if (*p == 'N') {
-            path.reset(__parlo_concat3(path.get(), name, ".18c"));
-            run = p + 1;
-        } else if (*p == 'L') {
-            path.reset(__parlo_concat(path.get(), current_locale()));
-            run = p + 1;
-        } else {
-            run = p;                                // stands for itself, '%' included
-        }
+    std::size_t len = 0;
+    auto append = [&](const char* s, std::size_t n) {
+        if (n >= kPathMax - len)
+            return false;
+        if (out)
+            std::memcpy(out + len, s, n);
+        len += n;
+        return true;
+    };
+    for (const char* p = elem; p < end;) {
+        const char* pct = static_cast<const char*>(std::memchr(p, '%', end - p));
+        if (!append(p, (pct ? pct : end) - p))
+            return kPathMax;
+        if (!pct || pct + 1 == end)
+            break;                                  // a final '%' appends nothing
+        bool fits;
+        if (pct[1] == 'N')
+            fits = append(d.name, d.name_len) && append(".18c", 4);
+        else if (pct[1] == 'L')
+            fits = append(d.locale, d.locale_len);
+        else
+            fits = append(pct + 1, 1);              // stands for itself, '%' included
+        if (!fits)
+            return kPathMax;
+        p = pct + 2;
     }
-    return path.release();
+    return len;
 }
 
 enum class Opened { Missing, Unusable, File };
@@ -168,27 +191,31 @@ Opened open_regular(const char* path, std::FILE** fp)
 }
 
 // Tries the elements of NLSPATH from left to right; the first path that opens ends the search.
+// An element whose path would reach kPathMax bytes is passed over unbuilt: no file has it.
 bool find_catalog(i18n* cat, const char* name)
 {
-    const char* value = std::getenv("NLSPATH");
+    const char* value = std::getenv("NLSPATH");     // read, never changed
     if (!value)
         return false;
-    StringPtr copy(__parlo_strdup(value), std::free);   // the environment stays as it is
-    if (!copy)
-        return false;
-    for (char* elem = copy.get();;) {
-        char* end = std::strchr(elem, ';');
-        if (end)
-            *end = '\0';
-        StringPtr path(expand_element(elem, name), std::free);
-        if (!path)
-            return false;                           // out of memory: the open fails as a whole
-        Opened opened = open_regular(path.get(), &cat->fp);
-        if (opened != Opened::Missing)
-            return opened == Opened::File;
-        if (!end)
+    const char* locale = current_locale();
+    const Directives d{name, std::strlen(name), locale, std::strlen(locale)};
+    for (const char* elem = value;;) {
+        const char* semicolon = std::strchr(elem, ';');
+        const char* end = semicolon ? semicolon : elem + std::strlen(elem);
+        std::size_t len = expand_element(elem, end, d, nullptr);
+        if (len < kPathMax) {
+            StringPtr path(static_cast<char*>(parlo::allocate(len + 1)), std::free);
+            if (!path)
+                return false;                       // out of memory: the open fails as a whole
+            expand_element(elem, end, d, path.get());
+            path.get()[len] = '\0';
+            Opened opened = open_regular(path.get(), &cat->fp);
+            if (opened != Opened::Missing)
+                return opened == Opened::File;
+        }
+        if (!semicolon)
             return false;
-        elem = end + 1;
+        elem = semicolon + 1;
     }
 }
 
@@ -269,35 +296,26 @@ private:
     std::size_t len_ = 0;
 };
 
-// Reads one length-prefixed string into a new NUL-terminated block. A length that does not
-// fit before the trailer rejects the file before anything is allocated for it.
-char* read_string(RecordReader* in, const char** why)
+// Copies the next length-prefixed string to `dst`, which has `room` bytes, and closes it with a
+// NUL (a NUL inside it ends it early, as C strings go); *taken is what it used of `dst`. A
+// length that does not fit before the trailer rejects the file before anything is copied.
+bool read_string(RecordReader* in, char* dst, std::size_t room, std::size_t* taken,
+                 const char** why)
 {
     unsigned char b[kLengthSize];
-    if (in->left() < kLengthSize) {
-        reject(why, "a record runs past the trailer");
-        return nullptr;
-    }
-    if (!in->take(b, kLengthSize)) {
-        reject(why, "the file cannot be read");
-        return nullptr;
-    }
+    if (in->left() < kLengthSize)
+        return reject(why, "a record runs past the trailer");
+    if (!in->take(b, kLengthSize))
+        return reject(why, "the file cannot be read");
     std::uint64_t len = little_endian(b);
-    if (len > in->left() || len >= SIZE_MAX) {
-        reject(why, "a record runs past the trailer");
-        return nullptr;
-    }
-    StringPtr s(static_cast<char*>(parlo::allocate(static_cast<std::size_t>(len) + 1)), std::free);
-    if (!s) {
-        reject(why, "out of memory");
-        return nullptr;
-    }
-    if (!in->take(s.get(), len)) {
-        reject(why, "the file cannot be read");
-        return nullptr;
-    }
-    s.get()[len] = '\0';
-    return s.release();
+    // `room` is short only where the records that are left cannot fit before the trailer.
+    if (len > in->left() || len >= room)
+        return reject(why, "a record runs past the trailer");
+    if (!in->take(dst, len))
+        return reject(why, "the file cannot be read");
+    dst[len] = '\0';
+    *taken = static_cast<std::size_t>(len) + 1;
+    return true;
 }
 
 // Checks the signature and the version, then finds the file's size and its entry count.
@@ -329,18 +347,17 @@ bool read_frame(std::FILE* fp, std::uint64_t* entries, std::uint64_t* area, cons
 // Allocates the two string arrays and the key summaries for `entries` records, slot 0 NULL.
 bool make_arrays(Catalog* cat, std::uint64_t entries, const char** why)
 {
-    if (entries >= SIZE_MAX / sizeof(char*))
+    if (entries >= SIZE_MAX / sizeof(std::uint64_t) - kGroup)
         return reject(why, "out of memory");
     std::size_t slots = static_cast<std::size_t>(entries) + 1;
-    // Each array is closed by its NULL slot as soon as it exists: parlo_free walks it.
+    // The slots are filled as the records are read, and read only once all of them are.
     cat->pub.handles = static_cast<char**>(parlo::allocate(slots * sizeof(char*)));
-    if (!cat->pub.handles)
-        return reject(why, "out of memory");
-    cat->pub.handles[0] = nullptr;
-    cat->pub.index = static_cast<char**>(parlo::allocate(slots * sizeof(char*)));
+    cat->pub.index = cat->pub.handles ? static_cast<char**>(
+                         parlo::allocate(slots * sizeof(char*))) : nullptr;
     if (!cat->pub.index)
         return reject(why, "out of memory");
-    cat->pub.index[0] = nullptr;
+    cat->pub.handles[entries] = nullptr;
+    cat->pub.index[entries] = nullptr;
     std::size_t padded = (slots + kGroup - 1) / kGroup * kGroup;
     cat->key_tags = static_cast<unsigned char*>(parlo::allocate(padded));
     cat->key_heads = cat->key_tags ? static_cast<std::uint64_t*>(
@@ -352,13 +369,40 @@ bool make_arrays(Catalog* cat, std::uint64_t entries, const char** why)
     return true;
 }
 
-void free_strings(char** strings)
+// Reads the keys and values of `entries` records into one block, in file order, and points
+// the slots of both arrays at them. Each string keeps its bytes and one NUL, which take 2 of
+// each record's 16 bytes of lengths, so a block of the records area less 14 bytes a record
+// holds every catalog whose records fit before its trailer.
+bool read_records(Catalog* cat, std::uint64_t entries, std::uint64_t area, const char** why)
 {
-    if (!strings)
-        return;
-    for (char** s = strings; *s; ++s)
-        std::free(*s);
-    std::free(strings);
+    const std::uint64_t size = area - (kRecordMinSize - 2) * entries;   // entries <= area / 16
+    if (size >= SIZE_MAX)
+        return reject(why, "out of memory");
+    const std::size_t room = static_cast<std::size_t>(size);
+    cat->strings = static_cast<char*>(parlo::allocate(room));
+    if (!cat->strings)
+        return reject(why, "out of memory");
+    RecordReader in(cat->pub.fp, area);
+    if (!in.init())
+        return reject(why, "out of memory");
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        char* key = cat->strings + used;
+        std::size_t taken = 0;
+        if (!read_string(&in, key, room - used, &taken, why))
+            return false;
+        used += taken;
+        char* value = cat->strings + used;
+        if (!read_string(&in, value, room - used, &taken, why))
+            return false;
+        used += taken;
+        cat->pub.index[i] = key;
+        cat->pub.handles[i] = value;
+        cat->key_heads[i] = key_head(key);
+        cat->key_tags[i] = head_tag(cat->key_heads[i]);
+    }
+    cat->entries = static_cast<std::size_t>(entries);
+    return true;
 }
 
 // Whether the key in slot `i`, whose tag matched, is `key`: the heads are equal and, for a key
@@ -433,29 +477,8 @@ bool load_entries(i18n* handle, const char** why) noexcept
     Catalog* cat = as_catalog(handle);
     std::uint64_t entries = 0;
     std::uint64_t area = 0;
-    if (!read_frame(handle->fp, &entries, &area, why) || !make_arrays(cat, entries, why))
-        return false;
-    RecordReader in(handle->fp, area);
-    if (!in.init())
-        return reject(why, "out of memory");
-    // Both arrays stay closed by a NULL slot after every record, so a failure half-way
-    // leaves a handle that parlo_free can release whole.
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        StringPtr key(read_string(&in, why), std::free);
-        if (!key)
-            return false;
-        StringPtr value(read_string(&in, why), std::free);
-        if (!value)
-            return false;
-        cat->key_heads[i] = key_head(key.get());
-        cat->key_tags[i] = head_tag(cat->key_heads[i]);
-        handle->index[i] = key.release();
-        handle->handles[i] = value.release();
-        handle->index[i + 1] = nullptr;
-        handle->handles[i + 1] = nullptr;
-        cat->entries = static_cast<std::size_t>(i) + 1;
-    }
-    return true;
+    return read_frame(handle->fp, &entries, &area, why) && make_arrays(cat, entries, why)
+           && (entries == 0 || read_records(cat, entries, area, why));
 }
 
 }  // namespace parlo
@@ -486,8 +509,9 @@ extern "C" void parlo_free(i18n* i18n) noexcept
         return;
     if (i18n->fp)
         std::fclose(i18n->fp);
-    free_strings(i18n->handles);
-    free_strings(i18n->index);
+    std::free(i18n->handles);                       // the strings are all in one block
+    std::free(i18n->index);
+    std::free(as_catalog(i18n)->strings);
     std::free(as_catalog(i18n)->key_heads);
     std::free(as_catalog(i18n)->key_tags);
     std::free(as_catalog(i18n));

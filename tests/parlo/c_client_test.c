@@ -1,5 +1,5 @@
-/* tests/parlo/c_client_test.c: a C99 program that uses libparlo.so through both headers, as
- * programs outside the browser do. Usage: c_client_test CATALOG_FOLDER */
+/* tests/parlo/c_client_test.c: a C program (C89 and later, and C++) that uses libparlo.so
+ * through both headers, as programs outside the browser do. Usage: c_client_test CATALOG_FOLDER */
 #include "i18nutil.h"
 #include "parlo.h"
 

@@ -4,6 +4,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@ namespace {
 int count = 0;
 int fail_at = 0;
 std::size_t last = 0;
+std::size_t total = 0;
 
 }  // namespace
 
@@ -22,6 +24,7 @@ namespace parlo {
 void* allocate(std::size_t size) noexcept
 {
     last = size;
+    total += std::max<std::size_t>(32, (size + 8 + 15) & ~std::size_t(15));
     if (++count == fail_at)
         return nullptr;
     return std::malloc(size);
@@ -34,6 +37,7 @@ namespace parlo_test {
 void fail_allocation(int nth)
 {
     count = 0;
+    total = 0;
     fail_at = nth;
 }
 
@@ -47,6 +51,11 @@ std::size_t last_size()
     return last;
 }
 
+std::size_t heap_charged()
+{
+    return total;
+}
+
 long heap_in_use()
 {
     // Blocks parked in glibc's per-thread cache still count as in use, so the figure is only
@@ -54,7 +63,8 @@ long heap_in_use()
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (!tunables || !std::strstr(tunables, "glibc.malloc.tcache_count=0"))
         return -1;
-    return static_cast<long>(mallinfo2().uordblks);
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);   // large blocks are mapped apart
 }
 
 }  // namespace parlo_test

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# tests/parlo/install_test.sh: installs the parlo component into a fresh prefix, then builds
-# and runs the C client against what was installed, found through parlo.pc.
+# tests/parlo/install_test.sh: installs the parlo component into a prefix that already holds a
+# folder of its own, builds and runs the C client against what was installed, found through
+# parlo.pc, builds and runs the parlo(3) example as the page prints it and as its notes say,
+# and uninstalls again, which must leave the prefix as it was.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR CATALOG_FOLDER
 set -u
 build=$1; src=$2; catalogs=$3
@@ -8,6 +10,9 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/parlo-install-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 check_log=$prefix/log
 . "$src/tests/support/check.sh"
+mkdir -p "$prefix/usr/share/man" "$prefix/usr/include/other"
+echo "not parlo's" >"$prefix/usr/include/other/other.h"
+before=$(cd "$prefix/usr" && find . | LC_ALL=C sort)
 check "cmake --install of the parlo component" \
     cmake --install "$build" --prefix "$prefix/usr" --component parlo
 for f in include/parlo.h include/i18nutil.h bin/parlo-mkcat; do
@@ -27,4 +32,40 @@ check "it runs on the installed library" \
     env LD_LIBRARY_PATH="$libdir" "$prefix/client" "$catalogs"
 check "the installed parlo-mkcat compiles a catalog" \
     "$prefix/usr/bin/parlo-mkcat" "$src/tests/parlo/data/c_client.po" "$prefix/c.18c"
+
+# The example of parlo(3): the first no-fill block of its EXAMPLE section, with the page's
+# escapes for '-' and '\' undone, built with the commands that the page gives.
+example=$prefix/example
+mkdir -p "$example/catalogs/C.UTF-8"
+sed -n -e '/^\.SH EXAMPLE/,/^\.fi/{/^\.nf$/,/^\.fi$/p}' "$src/man/parlo.3.in" |
+    sed -e '/^\.nf$/d' -e '/^\.fi$/d' -e 's/\\-/-/g' -e 's/\\e/\\/g' >"$example/myprog.c"
+check "the page's example selects the locale" grep -q 'setlocale(LC_ALL, "")' "$example/myprog.c"
+check "it builds with pkg-config and an rpath, as the page says" \
+    bash -c 'cc -std=c89 -pedantic -Werror -o "$0/myprog" "$0/myprog.c" \
+             $(pkg-config --cflags --libs parlo) \
+             -Wl,-rpath,$(pkg-config --variable=libdir parlo)' "$example"
+check "it loads the installed library" \
+    bash -c 'ldd "$0/myprog" | grep -q -F "libparlo.so.0 => $1/libparlo.so.0"' "$example" "$libdir"
+printf 'msgid "Quit"\nmsgstr "Beenden"\n' >"$example/de.po"
+check "the installed parlo-mkcat compiles its catalog" \
+    "$prefix/usr/bin/parlo-mkcat" "$example/de.po" "$example/catalogs/C.UTF-8/myprog.18c"
+# Runs the example in an environment of the locale variables and NLSPATH given, and nothing
+# else of either; it must print `want`.
+run_example() {
+    local want=$1 got; shift
+    got=$(env -u LANG -u LC_ALL -u LC_MESSAGES -u NLSPATH "$@" "$example/myprog")
+    [ "$got" = "$want" ] || { echo "printed \"$got\", not \"$want\""; return 1; }
+}
+templates="$example/catalogs/%L/%N"
+check "LANG names the catalog's folder" run_example Beenden NLSPATH="$templates" LANG=C.UTF-8
+check "so does LC_ALL" run_example Beenden NLSPATH="$templates" LC_ALL=C.UTF-8
+check "templates are separated by ';'" \
+    run_example Beenden NLSPATH="missing/%N;$templates" LANG=C.UTF-8
+check "LC_MESSAGES alone gives a composite locale name, which names no folder" \
+    run_example Quit NLSPATH="$templates" LC_MESSAGES=C.UTF-8
+check "without NLSPATH, the program's own text" run_example Quit LANG=C.UTF-8
+
+check "the uninstall" "$src/desktop/uninstall.sh" "$build/install_manifest_parlo.txt"
+check "leaves the prefix as it was before the install" \
+    bash -c '[ "$(cd "$0" && find . | LC_ALL=C sort)" = "$1" ]' "$prefix/usr" "$before"
 summary

@@ -1,8 +1,15 @@
 // tests/parlo/mkcat_test.cpp: parlo-mkcat as its users run it: what a PO file compiles to, the
 // errors with their FILE:LINE, --dump and the round trip, and the exports of libparlo.so.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +53,10 @@ std::set<std::string> folder_names()
         names.insert(e.path().filename().string());
     return names;
 }
+
+// What every dump begins with.
+const std::string kDumpHeader =
+    "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
 
 class MkcatTest : public ::testing::Test {
 protected:
@@ -98,9 +109,112 @@ TEST_F(MkcatTest, ReadsPoAsGettextDefinesIt)
     }
 }
 
+// A header entry whose Content-Type declares `charset`.
+std::string po_header(const std::string& charset)
+{
+    return "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=" + charset + "\\n\"\n\n";
+}
+
+// PO text that declares `charset` and holds `entries` as they are, escapes included.
+std::string po_file(const std::string& charset, const Entries& entries)
+{
+    std::string po = po_header(charset);
+    for (const auto& e : entries)
+        po += "msgid \"" + e.first + "\"\nmsgstr \"" + e.second + "\"\n\n";
+    return po;
+}
+
+// Each row's PO file and its twin in UTF-8 compile to the same catalog, which holds `want`.
+TEST_F(MkcatTest, ConvertsTheDeclaredCharsetToUtf8)
+{
+    const struct { const char* charset; Entries file; Entries want; } cases[] = {
+        {"ISO-8859-1", {{"Gr\xfc\xdf" "e", "\xd6" "ffnen"}, {"esc", "\\326\\xe4"}},
+         {{"Gr\xc3\xbc\xc3\x9f" "e", "\xc3\x96" "ffnen"}, {"esc", "\xc3\x96\xc3\xa4"}}},
+        {"windows-1252", {{"Open", "\x84\xd6" "ffnen\x93 \x80" "5 \x85"}},
+         {{"Open", "\xe2\x80\x9e\xc3\x96" "ffnen\xe2\x80\x9c \xe2\x82\xac" "5 \xe2\x80\xa6"}}},
+        {"KOI8-R", {{"File", "\xe6\xc1\xca\xcc"}, {"Open", "\xef\xd4\xcb\xd2\xd9\xd4\xd8"}},
+         {{"File", "\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb"},
+          {"Open", "\xd0\x9e\xd1\x82\xd0\xba\xd1\x80\xd1\x8b\xd1\x82\xd1\x8c"}}},
+        {"latin1", {{"Quit", "Fin \xe0 l'\xe9t\xe9"}},
+         {{"Quit", "Fin \xc3\xa0 l'\xc3\xa9t\xc3\xa9"}}},
+        {"utf8", {{"Open", "\xc3\x96" "ffnen"}}, {{"Open", "\xc3\x96" "ffnen"}}},
+        {"CHARSET", {{"Open", "\xc3\x96" "ffnen"}}, {{"Open", "\xc3\x96" "ffnen"}}},
+    };
+    for (const auto& c : cases) {
+        write_file("in.po", po_file(c.charset, c.file));
+        write_file("twin.po", po_file("UTF-8", c.want));
+        ToolRun in = mkcat("in.po in.18c");
+        ToolRun twin = mkcat("twin.po twin.18c");
+        EXPECT_EQ(in.status, 0) << c.charset << ": " << in.err;
+        EXPECT_EQ(twin.status, 0) << c.charset << ": " << twin.err;
+        EXPECT_EQ(read_file("in.18c"), read_file("twin.18c")) << c.charset;
+        EXPECT_EQ(read_file("in.18c"), catalog(c.want)) << c.charset;
+    }
+}
+
+// Runs the tool with `args` on in.po, a FIFO that this process fills with `blank` line breaks
+// and then `tail`, so that a file of billions of lines costs neither disk nor memory here.
+// Where no sanitizer needs the address space, the tool may map no more than 256 MiB, which a
+// tool that reads its input whole would pass long before the end.
+ToolRun mkcat_streamed(std::uint64_t blank, const std::string& tail, const std::string& args)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit;
+#else
+    const std::string limit = "ulimit -v 262144 && ";
+#endif
+    ToolRun r{-1, "", ""};
+    if (mkfifo("in.po", 0600) != 0)
+        return r;
+    std::string cmd = limit + "exec '" + PARLO_MKCAT + "' " + args + " >run.out 2>run.err";
+    pid_t tool = fork();
+    if (tool == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The FIFO opens for writing once the tool has opened it for reading: at most 10 s.
+    int status = -1;
+    bool reaped = false;
+    int fd = -1;
+    for (int tick = 0; tick < 1000 && fd < 0 && !reaped; ++tick) {
+        fd = open("in.po", O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+            reaped = waitpid(tool, &status, WNOHANG) == tool;
+            const timespec pause{0, 10 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        void (*old)(int) = signal(SIGPIPE, SIG_IGN);    // a tool that stops early ends the feed
+        const std::string block(1 << 20, '\n');
+        bool open_end = true;
+        for (std::uint64_t left = blank; left > 0 && open_end;) {
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            ssize_t w = write(fd, block.data(), n);
+            open_end = w > 0;
+            left -= open_end ? static_cast<std::uint64_t>(w) : 0;
+        }
+        if (open_end && write(fd, tail.data(), tail.size()) < 0)
+            open_end = false;
+        close(fd);
+        signal(SIGPIPE, old);
+    } else if (!reaped) {
+        kill(tool, SIGKILL);
+    }
+    if (!reaped)
+        waitpid(tool, &status, 0);
+    r = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("run.out"), read_file("run.err")};
+    std::remove("run.out");
+    std::remove("run.err");
+    return r;
+}
+
+// A row with `blank` lines streams them through a FIFO ahead of its text.
 TEST_F(MkcatTest, ReportsErrorsAndWritesNothing)
 {
-    const struct { std::string po; const char* want; } cases[] = {
+    const std::string latin1_header = po_header("ISO-8859-1");
+    const struct { std::string po; const char* want; std::uint64_t blank = 0; } cases[] = {
         {"msgctxt \"menu\"\nmsgid \"a\"\nmsgstr \"b\"\n", "in.po:1: msgctxt is not supported\n"},
         {"msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"b\"\n",
          "in.po:2: plural forms are not supported\n"},
@@ -125,13 +239,51 @@ TEST_F(MkcatTest, ReportsErrorsAndWritesNothing)
         {"\"a\"\n", "in.po:1: a string outside msgid and msgstr\n"},
         {"msgid \"a\" x\nmsgstr \"b\"\n", "in.po:1: unexpected text after the string\n"},
         {"msgid\nmsgstr \"b\"\n", "in.po:1: expected a string in double quotes\n"},
+        // The line count goes past what 32 bits hold, and the file is read as it comes.
+        {"msgstr \"b\"\n", "in.po:2147483649: msgstr without msgid\n", 1ULL << 31},
+        // Charsets: Latin-1 bytes in a file that declares none, or the template's CHARSET; bytes
+        // that the declared charset does not have; charsets that cannot be read.
+        {"msgid \"Open\"\nmsgstr \"\xd6" "ffnen\"\n",
+         "in.po:2: a byte sequence that is not valid UTF-8, and the header declares no other "
+         "charset\n"},
+        {po_header("CHARSET") + "msgid \"Open\"\nmsgstr \"\xd6" "ffnen\"\n",
+         "in.po:5: a byte sequence that is not valid UTF-8, and the header's charset is the "
+         "template's placeholder CHARSET\n"},
+        {"msgid \"a\"\nmsgstr \"\"\n\"ok \"\n\"\xc3\x28\"\n",
+         "in.po:4: a byte sequence that is not valid UTF-8, and the header declares no other "
+         "charset\n"},
+        {"msgid \"\xc0\xaf\"\nmsgstr \"x\"\n",
+         "in.po:1: a byte sequence that is not valid UTF-8, and the header declares no other "
+         "charset\n"},
+        {po_header("UTF-8") + "msgid \"a\"\nmsgstr \"\xf4\x90\x80\x80\"\n",
+         "in.po:5: a byte sequence that is not valid UTF-8\n"},
+        {po_header("windows-1252") + "msgid \"a\"\nmsgstr \"\\201\"\n",
+         "in.po:5: a byte sequence that is not valid windows-1252\n"},
+        {po_header("EUC-JP") + "msgid \"a\"\nmsgstr \"\xa4\"\n",
+         "in.po:5: a byte sequence that is not valid EUC-JP\n"},
+        {"msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n"
+         "\"Content-Type: text/plain; charset=LATIN-99\\n\"\n",
+         "in.po:4: unknown charset 'LATIN-99'\n"},
+        {po_header("ISO-8859-1//IGNORE"), "in.po:2: unknown charset 'ISO-8859-1//IGNORE'\n"},
+        {po_header("SHIFT_JIS") + "msgid \"a\"\nmsgstr \"b\"\n",
+         "in.po:2: charset 'SHIFT_JIS' is not supported: PO syntax needs every ASCII byte to be "
+         "that ASCII character, which it does not keep; convert the file to UTF-8\n"},
+        {"msgid \"a\"\nmsgstr \"b\"\n\n" + latin1_header,
+         "in.po:5: the header entry declares charset 'ISO-8859-1' but is not the first entry; "
+         "the entries before it were read as UTF-8\n"},
     };
     for (const auto& c : cases) {
-        write_file("in.po", c.po);
-        ToolRun r = mkcat("in.po out.18c");
+        ToolRun r;
+        if (c.blank) {
+            r = mkcat_streamed(c.blank, c.po, "in.po out.18c");
+        } else {
+            write_file("in.po", c.po);
+            r = mkcat("in.po out.18c");
+        }
         EXPECT_EQ(r.status, 2) << c.po;
         EXPECT_EQ(r.err, c.want) << c.po;
         EXPECT_EQ(folder_names(), std::set<std::string>{"in.po"}) << c.po;
+        std::remove("in.po");
     }
 }
 
@@ -166,7 +318,7 @@ TEST_F(MkcatTest, DumpsAndCompilesBackToTheSameBytes)
     ToolRun dump = mkcat("--dump a.18c");
     EXPECT_EQ(dump.status, 0) << dump.err;
     EXPECT_EQ(dump.err, "");
-    EXPECT_EQ(dump.out, "msgid \"File\"\nmsgstr \"Datei\"\n\n"
+    EXPECT_EQ(dump.out, kDumpHeader + "msgid \"File\"\nmsgstr \"Datei\"\n\n"
                         "msgid \"\"\n\"Two\\n\"\n\"lines\\n\"\nmsgstr \"\"\n\"Zwei\\n\"\n"
                         "\"Zeilen\\n\"\n\n"
                         "msgid \"q\\\"b\\\\t\\tc\\001\\177\\r\"\nmsgstr \"\"\n"
@@ -179,16 +331,17 @@ TEST_F(MkcatTest, DumpsAndCompilesBackToTheSameBytes)
 
 TEST_F(MkcatTest, DumpReportsWhatItCannotCarryOver)
 {
-    write_file("odd.18c", catalog({{"", "h"}, {"k", ""}, {"k", "v"}}));
+    write_file("odd.18c", catalog({{"", "h"}, {"k", ""}, {"k", "v"}, {"\xe9", "e"}}));
     ToolRun odd = mkcat("--dump odd.18c");
     EXPECT_EQ(odd.status, 0);
     EXPECT_EQ(odd.err,
-              "parlo-mkcat: odd.18c: entry 1 has an empty key, which PO reads as the header "
-              "entry\n"
+              "parlo-mkcat: odd.18c: entry 1 has an empty key, which PO keeps for the header "
+              "entry: it is left out\n"
               "parlo-mkcat: odd.18c: entry 2 has an empty value, which PO reads as untranslated\n"
-              "parlo-mkcat: odd.18c: entry 3 repeats an earlier key, which lookups never reach\n");
-    EXPECT_EQ(odd.out, "msgid \"\"\nmsgstr \"h\"\n\nmsgid \"k\"\nmsgstr \"\"\n\n"
-                       "msgid \"k\"\nmsgstr \"v\"\n");
+              "parlo-mkcat: odd.18c: entry 3 repeats an earlier key, which lookups never reach\n"
+              "parlo-mkcat: odd.18c: entry 4 is not UTF-8, which the dump declares\n");
+    EXPECT_EQ(odd.out, kDumpHeader + "msgid \"k\"\nmsgstr \"\"\n\n"
+                       "msgid \"k\"\nmsgstr \"v\"\n\nmsgid \"\xe9\"\nmsgstr \"e\"\n");
 
     const struct { std::string bytes; const char* why; } rejected[] = {
         {std::string("\x7F" "18c\x01\x00\x00", 7) + parlo_test::u64(0),

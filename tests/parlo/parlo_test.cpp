@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,9 +124,16 @@ TEST_F(ParloTest, RefusesAFolderThatOpens)
 // them the search finds (nullptr: none).
 TEST_F(ParloTest, SearchesNlspathElementsInOrder)
 {
+    // A path of PATH_MAX bytes is too long to open; one byte less opens. A huge name repeated
+    // by %N is given up at once, however often it is repeated.
+    const std::string longest = "." + std::string(PATH_MAX - 1 - 6, '/') + "%N";
+    const std::string huge_name(1 << 20, 'n');
+    std::string huge_element;
+    for (int i = 0; i < 1000; ++i)
+        huge_element += "%N";
     const struct {
-        const char* nlspath;
-        const char* name;
+        std::string nlspath;
+        std::string name;
         std::vector<std::string> files;
         const char* want;
     } cases[] = {
@@ -145,17 +154,20 @@ TEST_F(ParloTest, SearchesNlspathElementsInOrder)
         {"a;;b", "x", {}, nullptr},
         {"", "x", {"x.18c"}, nullptr},
         {";", "x", {"x.18c"}, nullptr},
+        {longest + ";fixed", "x", {"x.18c", "fixed"}, "x.18c"},
+        {"/" + longest + ";fixed", "x", {"x.18c", "fixed"}, "fixed"},
+        {huge_element + ";%N%%" + huge_element + ";fixed", huge_name, {"fixed"}, "fixed"},
     };
     int row = 0;
     for (const auto& c : cases) {
         TempDir dir;
-        ScopedNlspath nlspath(c.nlspath);
+        ScopedNlspath nlspath(c.nlspath.c_str());
         for (const std::string& f : c.files)
             write_file(f, catalog({{"who", f}}));
-        CatalogPtr cat = open_catalog(c.name);
+        CatalogPtr cat = open_catalog(c.name.c_str());
         const char* got = parlo_get(cat.get(), "who", nullptr);
-        EXPECT_STREQ(got, c.want) << "row " << row << ": NLSPATH=\"" << c.nlspath
-                                  << "\" name=\"" << c.name << "\"";
+        EXPECT_STREQ(got, c.want) << "row " << row << ": NLSPATH=\"" << c.nlspath.substr(0, 80)
+                                  << "\" name=\"" << c.name.substr(0, 80) << "\"";
         ++row;
     }
 }
@@ -328,6 +340,65 @@ TEST_F(ParloTest, EmptyCatalogGivesFallbacks)
     EXPECT_EQ(parlo_get(cat.get(), "", fallback), fallback);
 }
 
+// Writes `head`, zeros up to `size` bytes less `tail`, then `tail`. The zeros take no disk where
+// the file system allows holes.
+void write_sparse(const std::string& path, const std::string& head, std::uint64_t size,
+                  const std::string& tail)
+{
+    write_file(path, head);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())),
+              static_cast<ssize_t>(tail.size()));
+    close(fd);
+}
+
+// A catalog costs about what its file holds: neither while it opens nor while it is open does
+// it take more than twice the file's size. A file of 16-byte records of zeros is the dearest
+// kind per byte; a long value, or bytes that no record reads, cost little once it is open.
+TEST_F(ParloTest, HoldsACatalogInAboutItsFilesSize)
+{
+    constexpr std::uint64_t kSize = 64 << 20;
+    constexpr std::uint64_t kZeroRecords = (kSize - 15) / 16;
+    constexpr std::size_t kLong = 16 << 20;
+    constexpr std::size_t kSlack = 1 << 20;         // buffers and the handle, whatever the file
+    const struct {
+        const char* what;
+        std::string head;
+        std::uint64_t size;
+        std::string tail;
+        std::size_t entries;
+        const char* key;
+        std::string want;
+    } cases[] = {
+        {"records of zeros", kHeader, kSize, u64(kZeroRecords), kZeroRecords, "", ""},
+        {"one long value", kHeader + u64(1) + "k" + u64(kLong) + std::string(kLong, 'x'),
+         15 + 17 + kLong, u64(1), 1, "k", std::string(kLong, 'x')},
+        {"a value cut short by a NUL", kHeader + u64(1) + "k" + u64(kSize - 15 - 17) + "v",
+         kSize, u64(1), 1, "k", "v"},
+        {"bytes after the last record", kHeader + u64(1) + "k" + u64(1) + "v", kSize, u64(1), 1,
+         "k", "v"},
+    };
+    for (const auto& c : cases) {
+        write_sparse("x.18c", c.head, c.size, c.tail);
+        long heap = parlo_test::heap_in_use();
+        parlo_test::fail_allocation(0);
+        CatalogPtr cat = open_catalog("x");
+        ASSERT_NE(cat, nullptr) << c.what;
+        EXPECT_LE(parlo_test::heap_charged(), 2 * c.size + kSlack) << c.what;
+        if (heap > 0) {
+            EXPECT_LE(parlo_test::heap_in_use() - heap, long(2 * c.size + kSlack)) << c.what;
+        }
+        std::size_t n = 0;
+        while (cat->index[n])
+            ++n;
+        EXPECT_EQ(n, c.entries) << c.what;
+        const char* got = parlo_get(cat.get(), c.key, nullptr);
+        EXPECT_TRUE(got && got == c.want) << c.what;
+    }
+}
+
 // Fails the 1st, 2nd, ... allocation of one parlo_open in turn, over a search that expands
 // several elements and loads several records, until an open goes through.
 TEST_F(ParloTest, SurvivesEveryAllocationFailure)
@@ -353,7 +424,7 @@ TEST_F(ParloTest, SurvivesEveryAllocationFailure)
         EXPECT_EQ(open_descriptors(), fds) << "allocation " << nth;
         EXPECT_EQ(parlo_test::heap_in_use(), heap) << "allocation " << nth;
     }
-    EXPECT_GE(failures, 12);        // the copy, the paths, the handle, three arrays, six strings
+    EXPECT_GE(failures, 9);         // the handle, two paths, four arrays, the strings, a buffer
     EXPECT_EQ(open_descriptors(), fds);
 }
 
