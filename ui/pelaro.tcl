@@ -195,7 +195,7 @@ set page_edge [expr {1 << 30}]
 # kept. Each is held by a hidden item of the canvas, so that Tk keeps it open: measuring a font
 # that nothing uses makes Tk open it again on every call. Hidden items have no bounding box, so
 # they change neither the scroll region nor the clicks. The font's linespace is kept in
-# line_height: one value, which every line break and link entry in that font shares.
+# line_height: one value, which every link entry in that font shares.
 proc times {size} {
     global times_fonts line_height
     if {![info exists times_fonts($size)]} {
@@ -207,37 +207,34 @@ proc times {size} {
     return $times_fonts($size)
 }
 
-# Moves the pen held in the caller's variables to the start of the next line, of a font made by
-# times. A line that would start too near the bottom edge of the page for its own items and the
-# closing line ends the page.
+# Moves the pen held in the caller's variables to the start of the next line. A line that
+# would start too near the bottom edge of the page (page_edge) for its own items and the
+# closing line ends the page; the edge is written out here, as the name of a global costs a
+# lookup at every call and a page breaks its lines hundreds of thousands of times.
 proc newline {xvar yvar fontvar} {
     upvar 1 $xvar x $yvar y $fontvar font
-    global line_height page_edge
     set x 0
-    if {[incr y $line_height($font)] > $page_edge - 128} {
+    if {[incr y [font metrics $font -linespace]] > (1 << 30) - 128} {
         page_cut
     }
 }
 
-# Draws one run of text, `width` pixels wide, with its top left corner at x y; the caller moves
-# the pen on. A run inside a link is blue and goes on with link_line. last_item is the id of the
-# last item drawn.
-proc draw_run {x y font text link width} {
-    global last_item
-    if {$link eq ""} {
-        set last_item [.frame.browser create text $x $y -text $text -anchor nw -font $font \
-                           -tags rendered]
-        return
+# Draws one run of text with its top left corner at x y and returns its width, by which the
+# caller moves the pen on; a caller that has measured the run gives its width. A run inside a
+# link is blue, underlined on the bottom edge of its line box, and recorded in the link map with
+# that box. Pen and font come as arguments and only link runs touch the globals: a page's runs
+# are counted in hundreds of thousands.
+proc draw_run {x y font text link {width ""}} {
+    if {$width eq ""} {
+        set width [font measure $font $text]
     }
+    if {$link eq ""} {
+        .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered
+        return $width
+    }
+    global linkx linky linkw linkh links line_height
     .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered \
         -fill blue
-    link_line $x $y $font $width $link
-}
-
-# A link run, drawn at x y in `font` and `width` pixels wide, is recorded in the link map with
-# its line box and underlined on the bottom edge of that box.
-proc link_line {x y font width link} {
-    global linkx linky linkw linkh links line_height last_item
     set height $line_height($font)
     lappend linkx $x
     lappend linky $y
@@ -245,8 +242,9 @@ proc link_line {x y font width link} {
     lappend linkh $height
     lappend links $link
     set bottom [expr {$y + $height}]
-    set last_item [.frame.browser create line $x $bottom [expr {$x + $width}] $bottom \
-                       -fill blue -tags rendered]
+    .frame.browser create line $x $bottom [expr {$x + $width}] $bottom -fill blue \
+        -tags rendered
+    return $width
 }
 
 # The index of the last character to keep so that a text cut after it keeps whole characters:
@@ -286,7 +284,8 @@ proc fit_prefix {text room font} {
 # the render's deadline does. The run is measured 4096 characters at a time: a width of so few
 # characters never passes what font measure's int holds, and the clock is read between pieces,
 # so that even a run of characters slow to measure stops in time. Drawing the measured part
-# takes about as long again as measuring it, so measuring stops half way to the deadline.
+# takes up to twice as long as measuring it (the canvas lays the text out again), so measuring
+# stops a third of the way from its start to the deadline.
 proc fit_run {text x font deadline} {
     global page_edge
     set length [string length $text]
@@ -306,7 +305,7 @@ proc fit_run {text x font deadline} {
         set count [expr {$end + 1}]
         if {$count < $length} {
             set now [clock milliseconds]
-            if {2 * $now - $began >= $deadline} {
+            if {$now + 2 * ($now - $began) >= $deadline} {
                 return [list $count $width time]
             }
         }
@@ -326,40 +325,54 @@ proc page_cut {} {
 }
 
 # The careful way of drawing a run, for what the text script's quick way leaves to it: a run
-# once room has run out (every 4096 characters or fewer), a run that would cross the page's
-# right edge, and the image labels. It checks the page's bounds (the deadline, the budget),
-# grants the next room, and draws what fits of the run. Runs in html_render's frame.
+# once room has run out, and the image labels. It checks the page's bounds (the deadline, the
+# budget), grants the next room, and draws what fits of the run. Runs in html_render's frame.
+#
+# Room is what the runs may weigh till the next check: a character, and one more for the run.
+# It is at most 4096, so that even characters slow to measure take under a second till then,
+# and no run the quick way draws is long enough for its width to pass what font measure's int
+# holds; and so few runs that even as links, two items each, they keep to the budget. The quick
+# way draws no run across the right edge: no character is wider than 32767 pixels (Xft keeps
+# an advance in 16 bits), so 4096 characters move the pen less than 2^27 pixels, and nearer the
+# edge than twice that, room is 0 and every run comes here.
 proc bounded_run {text} {
-    upvar 1 room room link link started started item_base item_base
-    global renx reny current_font page_edge item_budget last_item load_limit_ms
+    upvar 1 room room link link started started item_base item_base checks checks fonts fonts
+    global renx reny current_font page_edge item_budget load_limit_ms times_fonts
     # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last runs
     # between two checks and the refresh after the drawing.
     set deadline [expr {$started + $load_limit_ms - $load_limit_ms / 60}]
-    set items [expr {$last_item - $item_base}]
+    # The number of items drawn: the canvas numbers its items in the order they are made, here
+    # from the one that html_render made and deleted at the start, less one made and deleted
+    # at each check and the items that hold fonts made since (times).
+    set id [.frame.browser create line 0 0 0 0]
+    .frame.browser delete $id
+    set items [expr {$id - $item_base - [incr checks] - [array size times_fonts] + $fonts}]
     set cost [expr {$link eq "" ? 1 : 2}]
     if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget} {
         page_cut
         return
     }
-    # Till the next check at most 4096 characters, and so few runs that even as links, two
-    # items each, they keep to the budget: each run takes its length and one more from room.
-    set room [expr {min(4096, ($item_budget - $items - $cost) / 2)}]
-    if {$renx > $page_edge} {
-        return          ;# the line was cut at the edge: the rest of it is not drawn
+    if {$renx <= $page_edge - (1 << 28) && [string length $text] <= 4096} {
+        incr renx [draw_run $renx $reny $current_font $text $link]
+    } elseif {$renx <= $page_edge} {
+        # Else the line was cut at the edge, and the rest of it is not drawn.
+        lassign [fit_run $text $renx $current_font $deadline] count width why
+        if {$why ne ""} {
+            set text [string range $text 0 $count-1]
+        }
+        if {$why eq "" || $count > 0} {
+            draw_run $renx $reny $current_font $text $link $width
+        }
+        incr renx $width
+        if {$why eq "edge"} {
+            set renx [expr {$page_edge + 1}]
+        } elseif {$why eq "time"} {
+            page_cut
+            return
+        }
     }
-    lassign [fit_run $text $renx $current_font $deadline] count width why
-    if {$why ne ""} {
-        set text [string range $text 0 $count-1]
-    }
-    if {$why eq "" || $count > 0} {
-        draw_run $renx $reny $current_font $text $link $width
-    }
-    incr renx $width
-    if {$why eq "edge"} {
-        set renx [expr {$page_edge + 1}]
-    } elseif {$why eq "time"} {
-        page_cut
-    }
+    set room [expr {$renx > $page_edge - (1 << 28) ? 0
+                    : min(4096, ($item_budget - $items - $cost) / 2)}]
 }
 
 # Sets the main window's title, cut to 4096 characters with "…" in place of the rest: X and
@@ -383,12 +396,10 @@ proc cut_text {text} {
 
 # Draws the page in the host's response buffer, one tag or text run at a time, line by line
 # and without wrapping. The two scripts run in this procedure's frame, so they share its
-# title, wintitle and link, and the bounds' state: when the load started, the id from which the
-# page's items are counted, and room, what the text may weigh before the next check
-# (bounded_run). The load started at load_started, which move_to_url sets for it, else now.
+# title, wintitle and link, and the bounds' state: when the load started (load_started, which
+# move_to_url sets for it, else now), and what bounded_run keeps between its checks.
 proc html_render {} {
-    global renx reny current_font page_edge last_item load_started linkx linky linkw linkh links \
-        line_height
+    global renx reny current_font load_started line_height linkx linky linkw linkh links
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
     # So have the scripts' own: the lowered tag name, width (text_item sets it for every run),
@@ -400,11 +411,12 @@ proc html_render {} {
     } else {
         set started [clock milliseconds]
     }
-    # The canvas numbers its items in the order they are made: the page's are counted from the
-    # number of one made and deleted now.
+    # The bounds' state (bounded_run): the id from which the page's items are counted, the
+    # checks so far, the fonts made so far, and room; the first run checks at once.
     set item_base [.frame.browser create line 0 0 0 0]
     .frame.browser delete $item_base
-    set last_item $item_base
+    set checks 0
+    set fonts [array size ::times_fonts]
     set room 0
     set renx 0
     set reny 0
@@ -422,7 +434,7 @@ proc html_render {} {
                 # more than the line break itself), by the linespace of the font in force
                 # before the tag's own change.
                 set renx 0
-                if {[incr reny $line_height($current_font)] > $page_edge - 128} {
+                if {[incr reny $line_height($current_font)] > (1 << 30) - 128} {
                     page_cut
                 }
                 switch -- $tag {
@@ -450,39 +462,28 @@ proc html_render {} {
         # Plain runs, the bulk of a page, are drawn here rather than through draw_run; each
         # takes its length and one more from room, and bounded_run has the rest. text_item
         # gives the width that font measure would, from the layout the canvas made for the
-        # item, so that each run is laid out once. A run that reaches past the right edge is
-        # taken back, its number with it, and left to bounded_run.
+        # item, so that each run is laid out once.
         if {$title} {
             append wintitle $data
-        } elseif {[incr room [expr {-1 - [string length $data]}]] < 0 || $renx > $page_edge} {
+        } elseif {[incr room [expr {-1 - [string length $data]}]] < 0} {
             bounded_run $data
+        } elseif {$link eq ""} {
+            text_item .frame.browser $renx $reny $data width -font $current_font -tags rendered
+            incr renx $width
         } else {
-            if {$link eq ""} {
-                set last_item [text_item .frame.browser $renx $reny $data width \
-                                   -font $current_font -tags rendered]
-            } else {
-                set last_item [text_item .frame.browser $renx $reny $data width \
-                                   -font $current_font -tags rendered -fill blue]
-            }
-            if {$renx + $width > $page_edge} {
-                .frame.browser delete $last_item
-                incr item_base
-                bounded_run $data
-            } elseif {$link eq ""} {
-                incr renx $width
-            } else {
-                # A link run, as link_line records and underlines it (written out here: the
-                # call of a procedure with its globals costs more than the rest of the run).
-                set height $line_height($current_font)
-                lappend linkx $renx
-                lappend linky $reny
-                lappend linkw $width
-                lappend linkh $height
-                lappend links $link
-                set bottom [expr {$reny + $height}]
-                set last_item [.frame.browser create line $renx $bottom [incr renx $width] \
-                                   $bottom -fill blue -tags rendered]
-            }
+            # A link run, as draw_run draws, records and underlines it (written out here: the
+            # call of a procedure with its globals costs more than the rest of the run).
+            text_item .frame.browser $renx $reny $data width -font $current_font \
+                -tags rendered -fill blue
+            set height $line_height($current_font)
+            lappend linkx $renx
+            lappend linky $reny
+            lappend linkw $width
+            lappend linkh $height
+            lappend links $link
+            set bottom [expr {$reny + $height}]
+            .frame.browser create line $renx $bottom [incr renx $width] $bottom -fill blue \
+                -tags rendered
         }
     }
     if {$wintitle ne ""} {

@@ -203,10 +203,15 @@ set texts_script {
     set address notaurl
     catch move_to_url
     set loading [string range $message 0 end-[string length " notaurl"]]
+    set load_limit_ms 0
+    set address about:
+    move_to_url
+    set not_drawn [.frame.browser itemcget [lindex [.frame.browser find withtag rendered] end] -text]
     puts [list Jump [list [.addressbar.jump cget -text] $jump2] File $file \
               About [list $about [wm title .infodlg]] Version $version Email $email \
               Copyright $copyright License $license Open [list $open $open_title] \
-              Cancel $cancel Quit $quit Loading $loading Loaded $loaded about: $page]
+              Cancel $cancel Quit $quit Loading $loading Loaded $loaded Not_drawn $not_drawn \
+              about: $page]
     exit 0
 }
 
@@ -225,6 +230,7 @@ set defaults {
     Copyright {Copyright (C) 2026 the Pelaro developers}
     License {Pelaro is free software under the MIT License.}
     Open {Open Open} Cancel Cancel Quit Quit Loading Loading Loaded Loaded
+    Not_drawn {The rest of the page was not drawn.}
     about: {about: {Pelaro Version 0.5A} {Copyright (C) 2026 the Pelaro developers}}
 }
 
