@@ -2,8 +2,8 @@
 # through move_to_url and prints one line: the RSS in bytes when the about: page is drawn, when
 # the body has arrived (html_render starts), when the page is drawn (html_render ends), after
 # refresh, once the page is on the screen and the idle work done (the link index), and the
-# peak; then the link map's entries and the bytes of its hrefs. Writes the drawn items to
-# ITEMS-FILE for the floor.
+# peak; then the link map's entries, the bytes of its hrefs and the number of canvas items
+# drawn. Writes the drawn items to ITEMS-FILE for the floor.
 # Run by pelaro-test with the interface script: memory_page.tcl URL ITEMS-FILE, with
 # PELARO_BENCH_ARGS holding the two.
 source [file join [file dirname [file normalize [info script]]] benchlib.tcl]
@@ -25,6 +25,7 @@ set address $url
 move_to_url
 update
 lappend marks [rss] [rss VmHWM]
-puts [list {*}$marks [llength $links] [string length [join $links ""]]]
+puts [list {*}$marks [llength $links] [string length [join $links ""]] \
+          [llength [.frame.browser find withtag rendered]]]
 write_items $items_file
 exit 0

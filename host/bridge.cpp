@@ -1,12 +1,15 @@
-// host/bridge.cpp: Nubo_Parse_HTML, Nubo_Attr_HTML and stop_html_walk. A walk tokenizes the
-// captured body and hands each tag and text run to the interface's scripts through the
-// callback variables tagname, tagattr and data, set in the frame of the procedure that started
-// the walk; a script can end the walk early. Each token's variables are unset through Tcl's
-// own variable functions (tclInt.h), as Tcl_UnsetVar2 unsets them, without a name made anew.
+// host/bridge.cpp: Nubo_Parse_HTML, Nubo_Attr_HTML, watch_html_walk and stop_html_walk. A walk
+// tokenizes the captured body and hands each tag and text run to the interface's scripts
+// through the callback variables tagname, tagattr and data, set in the frame of the procedure
+// that started the walk. A script can have the walk call it back once the tokens have weighed
+// enough, and can end the walk early. Each token's variables are unset through Tcl's own
+// variable functions (tclInt.h), as Tcl_UnsetVar2 unsets them, without a name made anew.
 // Tests: tests/host/bridge.test.
 #include "bridge.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,9 +32,16 @@ struct Walk {
     char* owned;                    // that body, once the fetch state let go of it
     char* decoded;                  // the body decoded to UTF-8 (malloc), when it needed that
     bool stopped;                   // set by stop_html_walk: no script runs for the rest
+    Tcl_Obj* watch;                 // watch_html_walk's script while it waits (the walk's own
+                                    // reference), else null
+    long long watch_left;           // the weight the tokens may still take before it runs
     Walk* outer;
 };
 Walk* walk = nullptr;
+
+// A watch asked for between walks, which the next walk to start takes over.
+Tcl_Obj* pending_watch = nullptr;
+long long pending_weight = 0;
 
 // What every walk uses, made by the first: the names of the callback variables. Setting and
 // unsetting through them spares a name object per variable and token, and Tcl keeps in each
@@ -84,6 +94,26 @@ Tcl_Obj* tag_name_value(const char* name)
     return slot;
 }
 
+// Takes a token's weight off the walk's watch; a token that takes it past what was left runs
+// the watch's script, once, with the token's variables set. False when the token's own script
+// is not to run: the watch's script ended with continue, or stopped the walk.
+bool watched(size_t weight)
+{
+    if (!walk->watch)
+        return true;
+    walk->watch_left -= static_cast<long long>(std::min<size_t>(weight, LLONG_MAX / 2));
+    if (walk->watch_left >= 0)
+        return true;
+    Tcl_Obj* script = walk->watch;
+    walk->watch = nullptr;          // the script may watch again
+    int code = Tcl_EvalObjEx(interp, script, 0);
+    Tcl_DecrRefCount(script);
+    if (code == TCL_CONTINUE)
+        return false;
+    report_script_error(interp, code);
+    return !walk->stopped;
+}
+
 // Unsets a token's variable in the walk's frame as Tcl_UnsetVar2 does (its traces run, a
 // variable that is gone is no error), but through the name object, which Tcl_UnsetVar2 would
 // make anew from its text at every call: these two calls are what it makes of its name.
@@ -106,7 +136,8 @@ void tagfunc(const char* name, const char* attributes)
                    attributes && *attributes ? tcl_text_obj(attributes, std::strlen(attributes))
                                              : names.empty,
                    0);
-    report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
+    if (watched(1))
+        report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
     unset_variable(names.tagattr);
     unset_variable(names.tagname);
 }
@@ -170,7 +201,8 @@ void textfunc(const char* text)
     }
     out[len] = '\0';
     Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
-    report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
+    if (watched(len + 1))
+        report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
     unset_variable(names.data);
 }
 
@@ -230,7 +262,8 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     size_t length = 0;
     const char* bytes = fetch_body(&length);
     Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, nullptr, false,
-              walk};
+              pending_watch, pending_weight, walk};
+    pending_watch = nullptr;
     const char* text = page_text(bytes, length, &here.decoded, &length);
     if (here.decoded)
         here.bytes = nullptr;       // the body itself is not read again
@@ -239,9 +272,28 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     walk = here.outer;
     Tcl_DecrRefCount(here.tag_script);
     Tcl_DecrRefCount(here.text_script);
+    if (here.watch)
+        Tcl_DecrRefCount(here.watch);
     if (here.owned)
         Tcl_Free(here.owned);
     std::free(here.decoded);
+    return done(interp, "0");
+}
+
+int tcl_watch_html_walk(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
+{
+    if (argc != 3)
+        return fail(interp, "argument error");
+    char* end = nullptr;
+    errno = 0;
+    long long weight = std::strtoll(argv[1], &end, 10);
+    if (end == argv[1] || *end || errno || weight < 0)
+        return fail(interp, "argument error");
+    Tcl_Obj*& watch = walk ? walk->watch : pending_watch;
+    if (watch)
+        Tcl_DecrRefCount(watch);
+    watch = script_object(argv[2]);
+    (walk ? walk->watch_left : pending_weight) = weight;
     return done(interp, "0");
 }
 

@@ -44,6 +44,7 @@ void register_commands(Tcl_Interp* interp)
         {"Nubo_Parsed_Path", tcl_nubo_parsed_path},
         {"Nubo_Parse_HTML", tcl_nubo_parse_html},
         {"Nubo_Attr_HTML", tcl_nubo_attr_html},
+        {"watch_html_walk", tcl_watch_html_walk},
         {"stop_html_walk", tcl_stop_html_walk},
         {"Nubo_Attr", tcl_nubo_attr},
         {"url_parse", tcl_url_parse},

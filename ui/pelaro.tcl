@@ -207,16 +207,11 @@ proc times {size} {
     return $times_fonts($size)
 }
 
-# Moves the pen held in the caller's variables to the start of the next line. A line that
-# would start too near the bottom edge of the page (page_edge) for its own items and the
-# closing line ends the page; the edge is written out here, as the name of a global costs a
-# lookup at every call and a page breaks its lines hundreds of thousands of times.
+# Moves the pen held in the caller's variables to the start of the next line.
 proc newline {xvar yvar fontvar} {
     upvar 1 $xvar x $yvar y $fontvar font
+    incr y [font metrics $font -linespace]
     set x 0
-    if {[incr y [font metrics $font -linespace]] > (1 << 30) - 128} {
-        page_cut
-    }
 }
 
 # Draws one run of text with its top left corner at x y and returns its width, by which the
@@ -279,38 +274,45 @@ proc fit_prefix {text room font} {
     return $fits
 }
 
-# How much of a run drawn at x fits within the page's bounds: {CHARACTERS WIDTH WHY}, whole
-# characters, WHY "" when all of it does, "edge" when the right edge cuts it and "time" when
-# the render's deadline does. The run is measured 4096 characters at a time: a width of so few
-# characters never passes what font measure's int holds, and the clock is read between pieces,
-# so that even a run of characters slow to measure stops in time. Drawing the measured part
-# takes up to twice as long as measuring it (the canvas lays the text out again), so measuring
-# stops a third of the way from its start to the deadline.
+# How much of a run drawn at x fits within the page's bounds, in pieces of whole characters:
+# {PIECES WHY}, PIECES a list of {TEXT WIDTH}, WHY "" when all of the run fits, "edge" when the
+# right edge cuts it and "time" when the render's deadline does. The pieces are of 512
+# characters (the last one fewer): a width of so few never passes what font measure's int holds,
+# and the clock is read between them, so that even a run of characters slow to measure stops in
+# time; and each is drawn as an item of its own, as Tk puts an item on the window from its start
+# in 16-bit coordinates and draws nothing of it more than 32767 pixels on, so that a line of
+# megabytes drawn as one item could not be seen where it ends. Drawing the measured part takes
+# up to twice as long as measuring it (the canvas lays the text out again), so measuring stops
+# a third of the way from its start to the deadline.
 proc fit_run {text x font deadline} {
     global page_edge
     set length [string length $text]
     set began [clock milliseconds]
-    set count 0
-    set width 0
-    while {$count < $length} {
-        set end [whole_end $text [expr {$count + 4095}]]
-        set piece [string range $text $count $end]
-        set w [font measure $font $piece]
-        if {$x + $width + $w > $page_edge} {
-            set fits [fit_prefix $piece [expr {$page_edge - $x - $width}] $font]
-            incr width [font measure $font [string range $piece 0 $fits-1]]
-            return [list [expr {$count + $fits}] $width edge]
+    set pieces {}
+    set start 0
+    while {$start < $length} {
+        set end [whole_end $text [expr {$start + 511}]]
+        set piece [string range $text $start $end]
+        set width [font measure $font $piece]
+        if {$x + $width > $page_edge} {
+            set fits [fit_prefix $piece [expr {$page_edge - $x}] $font]
+            if {$fits > 0} {
+                set piece [string range $piece 0 $fits-1]
+                lappend pieces [list $piece [font measure $font $piece]]
+            }
+            return [list $pieces edge]
         }
-        incr width $w
-        set count [expr {$end + 1}]
-        if {$count < $length} {
+        lappend pieces [list $piece $width]
+        incr x $width
+        set start [expr {$end + 1}]
+        if {$start < $length} {
             set now [clock milliseconds]
             if {$now + 2 * ($now - $began) >= $deadline} {
-                return [list $count $width time]
+                return [list $pieces time]
             }
         }
     }
-    return [list $count $width ""]
+    return [list $pieces ""]
 }
 
 # Ends the page where a bound stopped it: one more line says that the rest was not drawn, and
@@ -324,46 +326,64 @@ proc page_cut {} {
     stop_html_walk
 }
 
-# The careful way of drawing a run, for what the text script's quick way leaves to it: a run
-# once room has run out, and the image labels. It checks the page's bounds (the deadline, the
-# budget), grants the next room, and draws what fits of the run. Runs in html_render's frame.
+# The walk's watch (watch_html_walk), which the walk calls in html_render's frame once the
+# tokens since the last check weigh what that check granted: a text run outside the title it
+# draws the careful way, and the text script leaves it (continue); for a tag, or the title's
+# text, it only checks, and their scripts run as always.
+proc bounded_token {} {
+    upvar 1 data data title title
+    if {[info exists data] && !$title} {
+        uplevel 1 [list bounded_run $data]
+        return -code continue
+    }
+    uplevel 1 bounded_run
+}
+
+# The careful way of drawing a run, for the image labels (the tag script's) and the text runs
+# that come to the walk's watch (bounded_token, which gives no run for a tag). It checks the
+# page's bounds (the deadline, the budget), draws what fits of the run, and grants the weight
+# that the walk's tokens may take till the next check. Runs in html_render's frame.
 #
-# Room is what the runs may weigh till the next check: a character, and one more for the run.
-# It is at most 4096, so that even characters slow to measure take under a second till then,
-# and no run the quick way draws is long enough for its width to pass what font measure's int
-# holds; and so few runs that even as links, two items each, they keep to the budget. The quick
-# way draws no run across the right edge: no character is wider than 32767 pixels (Xft keeps
-# an advance in 16 bits), so 4096 characters move the pen less than 2^27 pixels, and nearer the
-# edge than twice that, room is 0 and every run comes here.
-proc bounded_run {text} {
-    upvar 1 room room link link started started item_base item_base checks checks fonts fonts
+# The grant, in the walk's weights (a tag weighs 1, a text run its bytes and 1 more), is at
+# most 8192: characters slow to measure take well under a second so, and a run that the text
+# script draws is too short for its width to pass what font measure's int holds. It is at most
+# half the items left, as each run may be a link of two; and, no character being wider than
+# 32767 pixels (Xft keeps an advance in 16 bits), no more than keeps the pen off the right
+# edge. A line break moves the pen down by a linespace, some tens of pixels, so 8192 of them
+# stay far from the bottom edge, 2^30 whatever a test makes of page_edge; no page within the
+# network's 64 MiB gets near it, a page that a script sets may.
+#
+# bounded_run ?TEXT?: with no TEXT, the check alone (a tag's).
+proc bounded_run {args} {
+    upvar 1 link link started started probes probes fonts fonts
     global renx reny current_font page_edge item_budget load_limit_ms times_fonts
-    # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last runs
+    # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last tokens
     # between two checks and the refresh after the drawing.
     set deadline [expr {$started + $load_limit_ms - $load_limit_ms / 60}]
-    # The number of items drawn: the canvas numbers its items in the order they are made, here
-    # from the one that html_render made and deleted at the start, less one made and deleted
-    # at each check and the items that hold fonts made since (times).
-    set id [.frame.browser create line 0 0 0 0]
-    .frame.browser delete $id
-    set items [expr {$id - $item_base - [incr checks] - [array size times_fonts] + $fonts}]
-    set cost [expr {$link eq "" ? 1 : 2}]
-    if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget} {
+    # The number of items drawn: the canvas numbers its items in the order they are made, so
+    # a hidden probe made now has the number of the first one that html_render made, and one
+    # more for every item since: the page's, the other probes and the items that hold fonts
+    # made since (times).
+    lappend probes [.frame.browser create line 0 0 0 0 -state hidden]
+    set items [expr {[lindex $probes end] - [lindex $probes 0] - ([llength $probes] - 1)
+                     - ([array size times_fonts] - $fonts)}]
+    set cost [expr {[llength $args] == 0 ? 0 : $link eq "" ? 1 : 2}]
+    if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget
+            || $reny > (1 << 30) - (1 << 24)} {
         page_cut
         return
     }
-    if {$renx <= $page_edge - (1 << 28) && [string length $text] <= 4096} {
-        incr renx [draw_run $renx $reny $current_font $text $link]
+    if {[llength $args] == 0} {
+        # a tag: nothing to draw
+    } elseif {$renx <= $page_edge - (1 << 28) && [string length [lindex $args 0]] <= 8192} {
+        incr renx [draw_run $renx $reny $current_font [lindex $args 0] $link]
     } elseif {$renx <= $page_edge} {
         # Else the line was cut at the edge, and the rest of it is not drawn.
-        lassign [fit_run $text $renx $current_font $deadline] count width why
-        if {$why ne ""} {
-            set text [string range $text 0 $count-1]
+        lassign [fit_run [lindex $args 0] $renx $current_font $deadline] pieces why
+        foreach piece $pieces {
+            lassign $piece text width
+            incr renx [draw_run $renx $reny $current_font $text $link $width]
         }
-        if {$why eq "" || $count > 0} {
-            draw_run $renx $reny $current_font $text $link $width
-        }
-        incr renx $width
         if {$why eq "edge"} {
             set renx [expr {$page_edge + 1}]
         } elseif {$why eq "time"} {
@@ -371,8 +391,9 @@ proc bounded_run {text} {
             return
         }
     }
-    set room [expr {$renx > $page_edge - (1 << 28) ? 0
-                    : min(4096, ($item_budget - $items - $cost) / 2)}]
+    set grant [expr {min(8192, ($item_budget - $items - $cost) / 2,
+                         ($page_edge - $renx) / 32768)}]
+    watch_html_walk [expr {max(0, $grant)}] bounded_token
 }
 
 # Sets the main window's title, cut to 4096 characters with "…" in place of the rest: X and
@@ -397,7 +418,9 @@ proc cut_text {text} {
 # Draws the page in the host's response buffer, one tag or text run at a time, line by line
 # and without wrapping. The two scripts run in this procedure's frame, so they share its
 # title, wintitle and link, and the bounds' state: when the load started (load_started, which
-# move_to_url sets for it, else now), and what bounded_run keeps between its checks.
+# move_to_url sets for it, else now), and what bounded_run keeps between its checks. The walk
+# calls bounded_run back every few thousand bytes of the page (watch_html_walk), so that the
+# quick way of the text script costs the bounds nothing.
 proc html_render {} {
     global renx reny current_font load_started line_height linkx linky linkw linkh links
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
@@ -411,13 +434,12 @@ proc html_render {} {
     } else {
         set started [clock milliseconds]
     }
-    # The bounds' state (bounded_run): the id from which the page's items are counted, the
-    # checks so far, the fonts made so far, and room; the first run checks at once.
-    set item_base [.frame.browser create line 0 0 0 0]
-    .frame.browser delete $item_base
-    set checks 0
+    # The bounds' state (bounded_run): the probes by which it counts the page's items, which
+    # go when the walk ends (deleting an item among the walk's makes every item made after it
+    # slower), and the fonts made so far; the walk's first token checks at once.
+    set probes [list [.frame.browser create line 0 0 0 0 -state hidden]]
     set fonts [array size ::times_fonts]
-    set room 0
+    watch_html_walk 0 bounded_token
     set renx 0
     set reny 0
     set current_font [times 14]
@@ -433,10 +455,8 @@ proc html_render {} {
                 # A new line, as newline makes it (written out here: a procedure call costs
                 # more than the line break itself), by the linespace of the font in force
                 # before the tag's own change.
+                incr reny $line_height($current_font)
                 set renx 0
-                if {[incr reny $line_height($current_font)] > (1 << 30) - 128} {
-                    page_cut
-                }
                 switch -- $tag {
                     h1 {set current_font [times 34]}
                     h2 {set current_font [times 30]}
@@ -459,14 +479,14 @@ proc html_render {} {
             }
         }
     } {
-        # Plain runs, the bulk of a page, are drawn here rather than through draw_run; each
-        # takes its length and one more from room, and bounded_run has the rest. text_item
-        # gives the width that font measure would, from the layout the canvas made for the
-        # item, so that each run is laid out once.
+        # Plain runs, the bulk of a page, are drawn here rather than through draw_run. A title
+        # is kept no longer than the window takes it (window_title). text_item gives the width
+        # that font measure would, from the layout the canvas made for the item, so that each
+        # run is laid out once.
         if {$title} {
-            append wintitle $data
-        } elseif {[incr room [expr {-1 - [string length $data]}]] < 0} {
-            bounded_run $data
+            if {[string length [append wintitle $data]] > 8192} {
+                set wintitle [cut_text $wintitle]
+            }
         } elseif {$link eq ""} {
             text_item .frame.browser $renx $reny $data width -font $current_font -tags rendered
             incr renx $width
@@ -486,6 +506,7 @@ proc html_render {} {
                 -tags rendered
         }
     }
+    .frame.browser delete {*}$probes
     if {$wintitle ne ""} {
         window_title "Pelaro - $wintitle"
     }
