@@ -5,7 +5,13 @@
 proc make_fonts {c} {
     foreach size {14 16 18 20 24 30 34} {
         font create times$size -family Times -size $size
-        $c create text 0 0 -text "" -font times$size -state hidden
+    }
+    make_holders $c
+}
+
+proc make_holders {c} {
+    foreach size {14 16 18 20 24 30 34} {
+        $c create text 0 0 -text "" -font times$size -state hidden -tags font_holder
     }
 }
 
@@ -36,6 +42,47 @@ proc draw_items {c items} {
             $c create line $x1 $y1 $x2 $y2 -fill blue -tags rendered
         }
     }
+    $c configure -scrollregion [$c bbox all]
+}
+
+# Draws the same items with their widths known: no measuring at all, only the canvas's own
+# layout of each item as it makes it.
+proc draw_items_known {c items} {
+    foreach item $items {
+        if {[lindex $item 0] eq "t"} {
+            lassign $item - x y font fill text
+            if {$fill eq ""} {
+                $c create text $x $y -text $text -anchor nw -font $font -tags rendered
+            } else {
+                $c create text $x $y -text $text -anchor nw -font $font -tags rendered \
+                    -fill $fill
+            }
+        } else {
+            lassign $item - x1 y1 x2 y2
+            $c create line $x1 $y1 $x2 $y2 -fill blue -tags rendered
+        }
+    }
+    $c configure -scrollregion [$c bbox all]
+}
+
+# The same again, with each item tagged `rendered` by one addtag over the whole canvas at the
+# end rather than as it is made: the canvas parses no tags option per item, as the browser's
+# text_item does not.
+proc draw_items_tagged_after {c items} {
+    foreach item $items {
+        if {[lindex $item 0] eq "t"} {
+            lassign $item - x y font fill text
+            if {$fill eq ""} {
+                $c create text $x $y -text $text -anchor nw -font $font
+            } else {
+                $c create text $x $y -text $text -anchor nw -font $font -fill $fill
+            }
+        } else {
+            lassign $item - x1 y1 x2 y2
+            $c create line $x1 $y1 $x2 $y2 -fill blue
+        }
+    }
+    $c addtag rendered all
     $c configure -scrollregion [$c bbox all]
 }
 

@@ -1,9 +1,13 @@
 # bench/render_bench.tcl: the page renderer over the corpus. For each page, the time from
 # move_to_url to the end of its refresh (fetch from the loopback test server, walk, drawing),
-# next to the floor: a bare wish (render_floor.tcl) that makes the same canvas items with the
-# same font measure calls. Runs alternate between the two, and the best of each counts. The
-# floor fetches nothing, so the fetch alone (the same commands move_to_url fetches with) is
-# timed beside them, and the ratio is given with and without it.
+# next to three floors, each a bare wish (render_floor.tcl) that makes the same canvas items:
+# with a font measure of each run (floor_s), as the browser did before each run was laid out
+# once; with the widths known, no measuring at all (known_s); and with the widths known and
+# the tag given to all items at once at the end (tagged_s), so that the canvas parses no tags
+# option per item, as the browser's text_item spares it. Runs alternate between the browser and
+# the floors, and the best of each counts. The floors fetch nothing, so the fetch alone (the
+# same commands move_to_url fetches with) is timed beside them, and the ratio to the known
+# floor is given with and without it.
 # Run by pelaro-test with the interface script, from the build folder (./pelaro.gif), with
 # PELARO_CORPUS, PELARO_TESTSERVER and PELARO_FLOOR set; PELARO_ROUNDS overrides the rounds and
 # PELARO_PAGES (a glob pattern) picks pages.
@@ -41,8 +45,8 @@ proc floor_once {runs} {
     return [exec wish $::env(PELARO_FLOOR) $::items_file $runs]
 }
 
-puts [format "%-28s %9s %8s %7s %9s %9s %6s %9s %7s %9s" page bytes items links render_s \
-          floor_s ratio us/item fetch_s no-fetch]
+puts [format "%-28s %9s %8s %7s %9s %9s %9s %9s %6s %6s %6s %9s %7s %9s" page bytes items \
+          links render_s floor_s known_s tagged_s ratio known tagged us/item fetch_s no-fetch]
 set rows {}
 foreach file [lsort [glob -directory $corpus $pattern]] {
     set page [file tail $file]
@@ -56,21 +60,30 @@ foreach file [lsort [glob -directory $corpus $pattern]] {
     write_items $items_file
     set render {}
     set floor {}
+    set known {}
+    set tagged {}
     set fetch {}
     for {set r 0} {$r < $rounds} {incr r} {
         for {set i 0} {$i < $runs} {incr i} {
             lappend render [render_once $url]
             lappend fetch [fetch_once $url]
         }
-        lappend floor [floor_once $runs]
+        lassign [floor_once $runs] measured without after
+        lappend floor $measured
+        lappend known $without
+        lappend tagged $after
     }
     set best [least $render]
     set base [least $floor]
+    set floor_known [least $known]
+    set floor_tagged [least $tagged]
     set fetched [least $fetch]
-    lappend rows [list $page $bytes $items $best $base]
-    puts [format "%-28s %9d %8d %7d %9.4f %9.4f %6.2f %9.3f %7.4f %9.2f" $page $bytes $items \
-              $nlinks $best $base [expr {$best / $base}] [expr {1e6 * $best / $items}] \
-              $fetched [expr {($best - $fetched) / $base}]]
+    lappend rows [list $page $bytes $items $best $base $floor_known $floor_tagged]
+    puts [format "%-28s %9d %8d %7d %9.4f %9.4f %9.4f %9.4f %6.2f %6.2f %6.2f %9.3f %7.4f %9.2f" \
+              $page $bytes $items $nlinks $best $base $floor_known $floor_tagged \
+              [expr {$best / $base}] [expr {$best / $floor_known}] \
+              [expr {$best / $floor_tagged}] [expr {1e6 * $best / $items}] $fetched \
+              [expr {($best - $fetched) / $floor_known}]]
 }
 file delete $items_file
 
@@ -108,5 +121,12 @@ lassign [lindex $rows end] page bytes items best base
 set ratio [expr {$best / $base}]
 puts [format "largest page %s: render %.3f s, floor %.3f s, ratio %.2f (target at most 1.5: %s)" \
           $page $best $base $ratio [expr {$ratio <= 1.5 ? "met" : "NOT met"}]]
+foreach column {5 6} what {"the widths known" "the widths known, tagged at the end"} {
+    set worst [lindex [lsort -real -decreasing -index 0 [lmap row $rows {
+        list [expr {[lindex $row 3] / [lindex $row $column]}] [lindex $row 0]
+    }]] 0]
+    puts [format "against the floor with %s: at most %.2f (%s; target at most 1.1 on every\
+                  page: %s)" $what {*}$worst [expr {[lindex $worst 0] <= 1.1 ? "met" : "NOT met"}]]
+}
 close $server
 exit 0

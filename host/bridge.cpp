@@ -2,7 +2,8 @@
 // tokenizes the captured body and hands each tag and text run to the interface's scripts
 // through the callback variables tagname, tagattr and data, set in the frame of the procedure
 // that started the walk. A script can have the walk call it back once the tokens have weighed
-// enough, and can end the walk early.
+// enough, and can end the walk early. Each token's variables are unset through Tcl's own
+// variable functions (tclInt.h), as Tcl_UnsetVar2 unsets them, without a name made anew.
 // Tests: tests/host/bridge.test.
 #include "bridge.h"
 
@@ -11,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include <tclInt.h>
 
 #include "command_result.h"
 #include "fetch.h"
@@ -40,15 +43,14 @@ Walk* walk = nullptr;
 Tcl_Obj* pending_watch = nullptr;
 long long pending_weight = 0;
 
-// What every walk uses, made by the first: the names of the callback variables (setting
-// through them spares a name object per variable and token) and the compiled unsets.
+// What every walk uses, made by the first: the names of the callback variables. Setting and
+// unsetting through them spares a name object per variable and token, and Tcl keeps in each
+// where it found the variable in the frame of the last lookup.
 struct Names {
     Tcl_Obj* tagname;
     Tcl_Obj* tagattr;
     Tcl_Obj* data;
     Tcl_Obj* empty;                 // the value of tagattr for a tag without attribute text
-    Tcl_Obj* unset_tag;             // "::unset -nocomplain tagattr tagname"
-    Tcl_Obj* unset_text;            // "::unset -nocomplain data"
 };
 Names names;
 
@@ -62,15 +64,6 @@ Tcl_Obj* tag_names[128];
 // was compiled against has changed (the procedure, the commands it inlined).
 Tcl_Obj* kept_scripts[4];
 unsigned next_kept = 0;
-
-// Set while ::unset is the built-in command that stood there before any script ran: a trace
-// clears it for good when a script renames, replaces or deletes that command.
-bool builtin_unset = false;
-
-void unset_moved(ClientData, Tcl_Interp*, const char*, const char*, int)
-{
-    builtin_unset = false;
-}
 
 Tcl_Obj* kept(const char* text)
 {
@@ -121,16 +114,16 @@ bool watched(size_t weight)
     return !walk->stopped;
 }
 
-// Unsets a token's variables in the walk's frame, ignoring failures. While ::unset is the
-// built-in command, the walk's compiled unset does it with no name object made per call.
-void unset_variables(Tcl_Obj* compiled, const char* first, const char* second)
+// Unsets a token's variable in the walk's frame as Tcl_UnsetVar2 does (its traces run, a
+// variable that is gone is no error), but through the name object, which Tcl_UnsetVar2 would
+// make anew from its text at every call: these two calls are what it makes of its name.
+void unset_variable(Tcl_Obj* name)
 {
-    if (builtin_unset && Tcl_EvalObjEx(interp, compiled, 0) == TCL_OK)
-        return;
-    Tcl_ResetResult(interp);
-    Tcl_UnsetVar2(interp, first, nullptr, 0);
-    if (second)
-        Tcl_UnsetVar2(interp, second, nullptr, 0);
+    Var* array = nullptr;
+    Var* var = TclObjLookupVar(interp, name, nullptr, 0, nullptr, 0, 0, &array);
+    if (var)
+        TclPtrUnsetVar(interp, reinterpret_cast<Tcl_Var>(var), reinterpret_cast<Tcl_Var>(array),
+                       name, nullptr, 0);
 }
 
 // Hands one token's variables to a script and evaluates it in the walk's frame.
@@ -145,7 +138,8 @@ void tagfunc(const char* name, const char* attributes)
                    0);
     if (watched(1))
         report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
-    unset_variables(names.unset_tag, "tagattr", "tagname");
+    unset_variable(names.tagattr);
+    unset_variable(names.tagname);
 }
 
 // The object of a walk's script `text`, with a reference for the walk, which it drops when it
@@ -209,7 +203,7 @@ void textfunc(const char* text)
     Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
     if (watched(len + 1))
         report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
-    unset_variables(names.unset_text, "data", nullptr);
+    unset_variable(names.data);
 }
 
 // The body as UTF-8 for the tokenizer, its encoding sniffed as the HTML standard does: a body
@@ -241,12 +235,6 @@ const char* page_text(const char* body, size_t length, char** decoded, size_t* t
 
 }  // namespace
 
-void bridge_start(Tcl_Interp* interp)
-{
-    builtin_unset = Tcl_TraceCommand(interp, "::unset", TCL_TRACE_RENAME | TCL_TRACE_DELETE,
-                                     unset_moved, nullptr) == TCL_OK;
-}
-
 bool bridge_reads(const char* bytes)
 {
     for (Walk* w = walk; w; w = w->outer)
@@ -269,9 +257,7 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     if (argc != 3)
         return fail(interp, "argument error");
     if (!names.tagname)
-        names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept(""),
-                      kept("::unset -nocomplain tagattr tagname"),
-                      kept("::unset -nocomplain data")};
+        names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept("")};
     // Each script is compiled on first use, and the compiled form serves every token.
     size_t length = 0;
     const char* bytes = fetch_body(&length);

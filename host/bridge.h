@@ -5,10 +5,6 @@
 
 #include <tcl.h>
 
-/// Prepares the bridge in a new interpreter (it watches ::unset, whose built-in form the
-/// walks use while it stays in place).
-void bridge_start(Tcl_Interp* interp);
-
 /// True while a running walk reads `bytes`.
 bool bridge_reads(const char* bytes);
 

@@ -14,6 +14,7 @@
 
 #include "bridge.h"
 #include "canvas_events.h"
+#include "canvas_text.h"
 #include "fetch.h"
 #include "glyphs.h"
 #include "i18n.h"
@@ -54,6 +55,8 @@ void register_commands(Tcl_Interp* interp)
     };
     for (const auto& command : commands)
         Tcl_CreateCommand(interp, command.name, command.proc, nullptr, nullptr);
+    // The renderer's run of text: an object command, since it hands its words on to the canvas.
+    Tcl_CreateObjCommand(interp, "text_item", tcl_text_item, nullptr, nullptr);
 }
 
 // The command line: "--debug" any number of times, addresses (the last one wins); any other
@@ -106,7 +109,6 @@ bool start_up(int argc, char* argv[], int* exit_status)
     }
     fetch_start();
     register_commands(interp);
-    bridge_start(interp);
     Tcl_SetVar2(interp, "address", nullptr, start, 0);
     Tcl_SetVar2(interp, "PELARO_VERSION", nullptr, PELARO_VERSION, 0);
     return true;

@@ -422,10 +422,12 @@ proc cut_text {text} {
 # calls bounded_run back every few thousand bytes of the page (watch_html_walk), so that the
 # quick way of the text script costs the bounds nothing.
 proc html_render {} {
-    global renx reny current_font load_started
+    global renx reny current_font load_started line_height linkx linky linkw linkh links
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
-    unset -nocomplain tagname tagattr data
+    # So have the scripts' own: the lowered tag name, width (text_item sets it for every run),
+    # and a link run's height and bottom.
+    unset -nocomplain tagname tagattr data tag width height bottom
     if {[info exists load_started]} {
         set started $load_started
         unset load_started
@@ -445,23 +447,27 @@ proc html_render {} {
     set wintitle ""
     set link ""
     Nubo_Parse_HTML {
-        switch -- [string tolower $tagname] {
+        switch -- [set tag [string tolower $tagname]] {
             title   {set title 1}
             /title  {set title 0}
-            h1      {newline renx reny current_font; set current_font [times 34]}
-            h2      {newline renx reny current_font; set current_font [times 30]}
-            h3      {newline renx reny current_font; set current_font [times 24]}
-            h4      {newline renx reny current_font; set current_font [times 20]}
-            h5      {newline renx reny current_font; set current_font [times 18]}
-            h6      {newline renx reny current_font; set current_font [times 16]}
-            /h1 - /h2 - /h3 - /h4 - /h5 -
-            /h6     {newline renx reny current_font; set current_font [times 14]}
-            p - /p  {newline renx reny current_font}
-            dt - dl {newline renx reny current_font}
-            dd      {newline renx reny current_font; set renx 64}
-            /dl     {newline renx reny current_font}
-            br      {newline renx reny current_font}
-            hr      {newline renx reny current_font}
+            h1 - h2 - h3 - h4 - h5 - h6 - /h1 - /h2 - /h3 - /h4 - /h5 - /h6 -
+            p - /p - dt - dl - dd - /dl - br - hr {
+                # A new line, as newline makes it (written out here: a procedure call costs
+                # more than the line break itself), by the linespace of the font in force
+                # before the tag's own change.
+                incr reny $line_height($current_font)
+                set renx 0
+                switch -- $tag {
+                    h1 {set current_font [times 34]}
+                    h2 {set current_font [times 30]}
+                    h3 {set current_font [times 24]}
+                    h4 {set current_font [times 20]}
+                    h5 {set current_font [times 18]}
+                    h6 {set current_font [times 16]}
+                    /h1 - /h2 - /h3 - /h4 - /h5 - /h6 {set current_font [times 14]}
+                    dd {set renx 64}
+                }
+            }
             a       {set link [Nubo_Attr_HTML $tagattr href]}
             /a      {set link ""}
             img {
@@ -474,17 +480,30 @@ proc html_render {} {
         }
     } {
         # Plain runs, the bulk of a page, are drawn here rather than through draw_run. A title
-        # is kept no longer than the window takes it (window_title).
+        # is kept no longer than the window takes it (window_title). text_item gives the width
+        # that font measure would, from the layout the canvas made for the item, so that each
+        # run is laid out once.
         if {$title} {
             if {[string length [append wintitle $data]] > 8192} {
                 set wintitle [cut_text $wintitle]
             }
         } elseif {$link eq ""} {
-            .frame.browser create text $renx $reny -text $data -anchor nw -font $current_font \
-                -tags rendered
-            incr renx [font measure $current_font $data]
+            text_item .frame.browser $renx $reny $data width -font $current_font -tags rendered
+            incr renx $width
         } else {
-            incr renx [draw_run $renx $reny $current_font $data $link]
+            # A link run, as draw_run draws, records and underlines it (written out here: the
+            # call of a procedure with its globals costs more than the rest of the run).
+            text_item .frame.browser $renx $reny $data width -font $current_font \
+                -tags rendered -fill blue
+            set height $line_height($current_font)
+            lappend linkx $renx
+            lappend linky $reny
+            lappend linkw $width
+            lappend linkh $height
+            lappend links $link
+            set bottom [expr {$reny + $height}]
+            .frame.browser create line $renx $bottom [incr renx $width] $bottom -fill blue \
+                -tags rendered
         }
     }
     .frame.browser delete {*}$probes
