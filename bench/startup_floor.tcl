@@ -5,39 +5,7 @@
 # Usage: wish startup_floor.tcl ITEMS-FILE, from the build folder (./pelaro.gif).
 source [file join [file dirname [info script]] floor_lib.tcl]
 set items [read_items [lindex $argv 0]]
-wm title . "Pelaro"
-wm geometry . 500x500
-frame .addressbar
-pack .addressbar -side top -fill x
-label .addressbar.label -text "URL: "
-pack .addressbar.label -side left
-entry .addressbar.url -textvariable address
-pack .addressbar.url -fill both -expand true -side left
-button .addressbar.jump -text Jump
-pack .addressbar.jump -side right
-frame .frame
-canvas .frame.browser -background white
-menu .m -type menubar
-image create photo logo -file ./pelaro.gif
-wm iconphoto . logo
-. configure -menu .m
-.m add cascade -label File -underline 0 -menu .m.m1
-.m add command -label About -underline 0
-menu .m.m1 -tearoff no
-.m.m1 add command -label Open -underline 0
-.m.m1 add separator
-.m.m1 add command -label Quit -underline 0 -command {exit 0}
-scrollbar .frame.scrolly -command {.frame.browser yview}
-scrollbar .frame.scrollx -command {.frame.browser xview} -orient horizontal
-set message Loaded
-label .frame.message -textvariable message -anchor w
-grid .frame.browser -row 0 -column 0 -sticky news
-grid .frame.scrolly -row 0 -column 1 -sticky news
-grid .frame.scrollx -row 1 -column 0 -sticky news
-grid .frame.message -row 2 -column 0 -sticky news
-pack .frame -fill both -expand true
-grid rowconfigure .frame 0 -weight 1
-grid columnconfigure .frame 0 -weight 1
+floor_window
 # Only the fonts that the page uses, each held by a hidden item as the browser holds them.
 foreach item $items {
     set font [lindex $item 3]
