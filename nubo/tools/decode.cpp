@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "read_stdin.h"
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -24,11 +26,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
-        bytes.append(buf, n);
-    if (std::ferror(stdin)) {
+    if (!read_stdin(&bytes)) {
         std::perror("nubo-decode: standard input");
         return 1;
     }

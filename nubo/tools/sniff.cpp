@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "read_stdin.h"
+
 int main(int argc, char** argv)
 {
     const char* transport = nullptr;
@@ -23,11 +25,7 @@ int main(int argc, char** argv)
         }
     }
     std::string document;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
-        document.append(buf, n);
-    if (std::ferror(stdin)) {
+    if (!read_stdin(&document)) {
         std::perror("nubo-sniff: standard input");
         return 1;
     }

@@ -1,12 +1,16 @@
-// tests/nubo/encoding_check.h: what the decoder's unit test and its fuzz target both check
-// against: the Encoding Standard's names, and a strict UTF-8 check written apart from the
-// decoder's own.
+// tests/nubo/encoding_check.h: what the decoder's tests and its fuzz target check against:
+// the Encoding Standard's names, a strict UTF-8 check written apart from the decoder's own, and
+// the decoder's output as a string, with bytes shown in hex for a failure's message.
 #ifndef TESTS_NUBO_ENCODING_CHECK_H
 #define TESTS_NUBO_ENCODING_CHECK_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "nubo.h"
 
 // Every encoding's name: each must decode.
 inline constexpr const char* kEncodingNames[] = {
@@ -49,6 +53,31 @@ inline bool valid_utf8(const unsigned char* s, size_t n)
 inline bool valid_utf8(const std::string& s)
 {
     return valid_utf8(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+// The decoded text, or "(null)" when Nubo_Decode gives NULL and "(no NUL)" when it does not end
+// its text with one.
+inline std::string decode(const std::string& bytes, const char* encoding)
+{
+    size_t length = 12345;
+    char* out = Nubo_Decode(bytes.data(), bytes.size(), encoding, &length);
+    if (!out)
+        return "(null)";
+    std::string text(out, length);
+    bool terminated = out[length] == '\0';
+    std::free(out);
+    return terminated ? text : "(no NUL)";
+}
+
+inline std::string hex(const std::string& s)
+{
+    std::string out;
+    char buf[4];
+    for (unsigned char c : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        out += buf;
+    }
+    return out;
 }
 
 #endif

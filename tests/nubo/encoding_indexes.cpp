@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "conformance_runner.h"
+#include "encoding_check.h"
 
 namespace {
 
@@ -214,26 +215,6 @@ bool load(const std::filesystem::path& file, std::vector<Case>* cases)
         if (name == file_name(s))
             cases->push_back({&s, index});
     return !cases->empty();
-}
-
-std::string hex(const std::string& s)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", c);
-        out += buf;
-    }
-    return out;
-}
-
-std::string decode(const std::string& bytes, const char* encoding)
-{
-    size_t length = 0;
-    char* out = Nubo_Decode(bytes.data(), bytes.size(), encoding, &length);
-    std::string text = out ? std::string(out, length) : "(null)";
-    std::free(out);
-    return text;
 }
 
 // Each pointer on its own; the first few misses printed.

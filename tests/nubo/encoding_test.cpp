@@ -14,30 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// The decoded text, or "(null)" when Nubo_Decode gives NULL.
-std::string decode(const std::string& bytes, const char* encoding)
-{
-    size_t length = 12345;
-    char* out = Nubo_Decode(bytes.data(), bytes.size(), encoding, &length);
-    if (!out)
-        return "(null)";
-    std::string text(out, length);
-    bool terminated = out[length] == '\0';
-    std::free(out);
-    return terminated ? text : "(no NUL)";
-}
-
-std::string hex(const std::string& s)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", c);
-        out += buf;
-    }
-    return out;
-}
-
 const char kFFFD[] = "\xEF\xBF\xBD";
 
 // A row of the decoding tables: bytes in an encoding and the UTF-8 they decode to.
