@@ -3,8 +3,8 @@
 #include "charset.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 namespace mkcat {
 namespace {
@@ -41,15 +41,6 @@ std::size_t find_parameter(std::string_view field, std::string_view lowered)
             return at;
     }
     return std::string_view::npos;
-}
-
-bool is_ascii(std::string_view text)
-{
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -148,7 +139,7 @@ bool Charset::declare(const std::string& name, std::string* err)
         return false;
     }
     cd_ = cd;
-    if (!keeps_ascii()) {
+    if (!keeps_ascii(name)) {
         iconv_close(cd_);
         cd_ = nullptr;
         *err = "charset '" + name + "' is not supported: PO syntax needs every ASCII byte to be "
@@ -163,8 +154,6 @@ bool Charset::to_utf8(std::string* text, std::size_t* bad)
 {
     if (!cd_)
         return is_utf8(*text, bad);
-    if (is_ascii(*text))                // ASCII is itself in every charset that declare takes
-        return true;
     std::string out;
     if (!convert(*text, &out, bad))
         return false;
@@ -212,32 +201,103 @@ bool Charset::convert(std::string_view in, std::string* out, std::size_t* bad)
     return true;
 }
 
-// Whether every ASCII byte of PO syntax stands for its ASCII character, alone and after any
-// other byte, so that the file can be read before its strings are converted: not so in
-// Shift_JIS, Big5 or GBK (a '\' or '"' can end a double-byte character), in UTF-16, or in the
-// stateful ISO-2022, HZ and UTF-7, whose escapes are themselves ASCII.
-bool Charset::keeps_ascii()
+// Whether every byte of PO syntax (tab, line feed, carriage return and the printable ASCII
+// characters) stands for its ASCII character wherever it appears, so that the file can be read
+// before its strings are converted. A charset passes when
+//  - each syntax byte, alone and after any other 7-bit byte, reads as itself: this refuses
+//    UTF-16 and UTF-32, EBCDIC, the national variants of ISO 646, and every stateful charset
+//    whose shifts are 7-bit (ISO-2022-*, HZ's "~{", UTF-7's "+"), since the first two bytes of
+//    a shift either are consumed or cannot end the text;
+//  - no byte from 0x80 up takes a following '"', '\' or line feed into a character of its
+//    own (as Shift_JIS, Big5 and GBK do);
+//  - no character outside ASCII that the charset can encode has one of those three bytes in
+//    its encoding, whatever state it needs.
+// Other 7-bit control bytes may stand for letters (VISCII does), which the conversion of each
+// string then gives; the syntax never looks at them.
+bool Charset::keeps_ascii(const std::string& name)
 {
-    std::string ascii = "\t\n\r";
-    for (char c = 0x20; c < 0x7F; ++c)
-        ascii += c;
+    auto is_syntax = [](int c) {
+        return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c < 0x7F);
+    };
+    auto is_mark = [](char c) { return c == '"' || c == '\\' || c == '\n'; };
+    std::string syntax;
+    for (int c = 0; c < 0x80; ++c) {
+        if (is_syntax(c))
+            syntax += static_cast<char>(c);
+    }
     std::string out;
     std::size_t bad = 0;
-    if (!convert(ascii, &out, &bad) || out != ascii)
+    if (!convert(syntax, &out, &bad) || out != syntax)
         return false;
-    for (int lead = 0x80; lead <= 0xFF; ++lead) {
-        for (char mark : {'"', '\\', '\n'}) {
-            const char pair[] = {static_cast<char>(lead), mark};
-            if (convert(std::string_view(pair, 2), &out, &bad)
-                && (out.empty() || out.back() != mark))
+    for (int first = 0; first <= 0xFF; ++first) {
+        for (char next : syntax) {
+            const char pair[] = {static_cast<char>(first), next};
+            const std::string_view text(pair, 2);
+            const bool read = convert(text, &out, &bad);
+            const bool next_kept = read && !out.empty() && out.back() == next;
+            if (first >= 0x80) {
+                // A lead byte and a mark that are no character at all are refused later.
+                if (is_mark(next) && read && !next_kept)
+                    return false;
+            } else if (is_syntax(first) ? !read || out != text : !next_kept) {
                 return false;
+            }
         }
     }
-    for (std::string_view shift : {"\x1b$B", "\x1b$)C\x0e", "~{", "+AGE-"}) {
-        if (convert(shift, &out, &bad) && out != shift)
-            return false;
+    return encodes_marks_alone(name);
+}
+
+// Whether no character outside ASCII that `name` can encode has a '"', '\' or line feed in
+// its encoding (from the initial state, the return to it included): every code point of the
+// Basic Multilingual Plane is tried, and a sample of the planes above. True when iconv can only
+// decode the charset, which the checks on its decoder then answer for alone.
+bool Charset::encodes_marks_alone(const std::string& name)
+{
+    iconv_t to = iconv_open(name.c_str(), "UTF-8");
+    if (to == reinterpret_cast<iconv_t>(-1))
+        return true;
+    bool clean = true;
+    auto try_code = [&](std::uint32_t cp) {
+        char in[4];
+        std::size_t n = 0;
+        if (cp < 0x800) {
+            in[n++] = static_cast<char>(0xC0 | (cp >> 6));
+        } else if (cp < 0x10000) {
+            in[n++] = static_cast<char>(0xE0 | (cp >> 12));
+            in[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        } else {
+            in[n++] = static_cast<char>(0xF0 | (cp >> 18));
+            in[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            in[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        in[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+        char buf[64];
+        char* src = in;
+        std::size_t src_left = n;
+        char* dst = buf;
+        std::size_t dst_left = sizeof buf;
+        iconv(to, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(to, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)
+            || iconv(to, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1))
+            return;
+        const std::string_view code(buf, static_cast<std::size_t>(dst - buf));
+        if (code.find_first_of("\"\\\n") == code.npos)
+            return;
+        // An encoder may write a character it lacks as an ASCII look-alike (EUC-JP's yen sign
+        // as '\\'); that byte reads back as ASCII, and harms nothing.
+        std::string back;
+        std::size_t bad = 0;
+        if (convert(code, &back, &bad) && back == std::string_view(in, n))
+            clean = false;
+    };
+    for (std::uint32_t cp = 0x80; cp < 0x10000 && clean; ++cp) {
+        if (cp < 0xD800 || cp > 0xDFFF)
+            try_code(cp);
     }
-    return true;
+    for (std::uint32_t cp = 0x10000; cp <= 0x10FFFF && clean; cp += 0x7F)
+        try_code(cp);
+    iconv_close(to);
+    return clean;
 }
 
 }  // namespace mkcat

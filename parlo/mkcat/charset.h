@@ -45,7 +45,8 @@ public:
 
 private:
     bool convert(std::string_view in, std::string* out, std::size_t* bad);
-    bool keeps_ascii();
+    bool keeps_ascii(const std::string& name);
+    bool encodes_marks_alone(const std::string& name);
 
     std::string name_;          // as declared; empty while nothing is
     bool placeholder_ = false;

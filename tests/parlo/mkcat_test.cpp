@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pelaro_version.h"
 #include "test_files.h"
@@ -139,6 +141,11 @@ TEST_F(MkcatTest, ConvertsTheDeclaredCharsetToUtf8)
          {{"Quit", "Fin \xc3\xa0 l'\xc3\xa9t\xc3\xa9"}}},
         {"utf8", {{"Open", "\xc3\x96" "ffnen"}}, {{"Open", "\xc3\x96" "ffnen"}}},
         {"CHARSET", {{"Open", "\xc3\x96" "ffnen"}}, {{"Open", "\xc3\x96" "ffnen"}}},
+        {"EUC-JP", {{"Japan", "\xc6\xfc\xcb\xdc"}}, {{"Japan", "\xe6\x97\xa5\xe6\x9c\xac"}}},
+        // A double-byte code whose second byte is a letter, never a quote or a backslash.
+        {"UHC", {{"gag", "\x81\x41"}}, {{"gag", "\xea\xb0\x82"}}},
+        // A 7-bit control byte that VISCII gives a letter is converted like any other.
+        {"VISCII", {{"A", "\\002"}}, {{"A", "\xe1\xba\xb2"}}},
     };
     for (const auto& c : cases) {
         write_file("in.po", po_file(c.charset, c.file));
@@ -283,6 +290,63 @@ TEST_F(MkcatTest, ReportsErrorsAndWritesNothing)
         EXPECT_EQ(r.status, 2) << c.po;
         EXPECT_EQ(r.err, c.want) << c.po;
         EXPECT_EQ(folder_names(), std::set<std::string>{"in.po"}) << c.po;
+        std::remove("in.po");
+    }
+}
+
+// The labels that `iconv -l` lists (each alias once, "//" taken off) that contain `part`,
+// whatever its case.
+std::vector<std::string> iconv_labels(const std::string& part)
+{
+    std::vector<std::string> labels;
+    FILE* list = popen("iconv -l 2>/dev/null", "r");
+    if (!list)
+        return labels;
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, list)) > 0;)
+        text.append(buf, n);
+    pclose(list);
+    std::string upper_part = part;
+    for (char& c : upper_part)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        while (!word.empty() && (word.back() == ',' || word.back() == '/'))
+            word.pop_back();
+        std::string upper = word;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper.find(upper_part) != upper.npos)
+            labels.push_back(word);
+    }
+    return labels;
+}
+
+// Charsets in which a byte that PO syntax reads as ASCII can be part of something else: the
+// stateful 7-bit ones (every ISO-2022 label that iconv knows, UTF-7), whose strings can all be
+// 7-bit; those whose double-byte codes end in '\\' or '"'; UTF-16/32, EBCDIC and a national
+// ISO 646. Each is refused at the header's charset, and nothing is written.
+TEST_F(MkcatTest, RefusesCharsetsWhoseAsciiBytesMeanOtherThings)
+{
+    std::vector<std::string> iso2022 = iconv_labels("2022");
+    EXPECT_FALSE(iso2022.empty()) << "iconv -l lists no ISO-2022 charset";
+    std::vector<std::string> names = iso2022;
+    for (const char* name : {"UTF-7", "UTF-7-IMAP", "UTF-16", "UTF-16LE", "UTF-32", "UCS-2",
+                             "IBM037", "EBCDIC-US", "ISO646-DE", "SJIS", "CP932", "BIG5",
+                             "BIG5-HKSCS", "GBK", "GB18030", "JOHAB"})
+        names.push_back(name);
+    // In ISO-2022-CN-EXT, the GB 2312 code 0x225C (U+2463) is a quote and a backslash to the
+    // PO reader, which would end the string after the escape sequence.
+    const std::string body = "msgid \"ratio\"\nmsgstr \"\x1b$)A\x0e\"\\\x0f\"\n";
+    for (const auto& name : names) {
+        write_file("in.po", po_header(name) + body);
+        ToolRun r = mkcat("in.po out.18c");
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, "in.po:2: charset '" + name + "' is not supported: PO syntax needs "
+                         "every ASCII byte to be that ASCII character, which it does not keep; "
+                         "convert the file to UTF-8\n") << name;
+        EXPECT_EQ(folder_names(), std::set<std::string>{"in.po"}) << name;
         std::remove("in.po");
     }
 }
