@@ -48,14 +48,17 @@ test-fuzz:
 	@cd build-fuzz && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 600
 
 # The browser (PREFIX/bin/pelaro, PREFIX/lib/pelaro, PREFIX/share/pelaro, the desktop entry,
-# icons and manual pages) and the parlo library; DESTDIR=... stages it elsewhere.
+# icons and manual pages) and the parlo library; DESTDIR=... stages it elsewhere. A PREFIX
+# may hold spaces; one or a DESTDIR that holds a line break is refused.
 install: build
-	@DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 # Removes what the last `make install` put in place, as build/install_manifest.txt lists it,
-# and the folders it made (desktop/install_dirs.cmake records them).
+# and the folders it made (desktop/install_dirs.cmake records them), and prints each. It
+# refuses, removing nothing, when its DESTDIR (or a PREFIX given to it) is not that install's.
 uninstall:
-	@DESTDIR="$(DESTDIR)" desktop/uninstall.sh build/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" $(if $(filter command line environment%,$(origin PREFIX)),PREFIX="$(PREFIX)") \
+	    desktop/uninstall.sh build/install_manifest.txt
 
 # The Debian packages pelaro, libparlo0 and libparlo-dev, built from a scratch copy of the
 # tree as it is (committed or not) in DEB_DIR/src; the .deb files land in DEB_DIR. The

@@ -65,7 +65,64 @@ check "LC_MESSAGES alone gives a composite locale name, which names no folder" \
     run_example Quit NLSPATH="$templates" LC_MESSAGES=C.UTF-8
 check "without NLSPATH, the program's own text" run_example Quit LANG=C.UTF-8
 
-check "the uninstall" "$src/desktop/uninstall.sh" "$build/install_manifest_parlo.txt"
+manifest=$build/install_manifest_parlo.txt
+listed=$(sed -e '$a\' "$manifest" | sed -e 's/^/removed /')
+"$src/desktop/uninstall.sh" "$manifest" >"$prefix/removed" 2>&1
+check "the uninstall" test $? -eq 0
+check "prints each file it removed, then each folder" \
+    bash -c '[ "$(grep -v "/$" "$0")" = "$1" ] && grep -qx "removed $2/include/parlo.h" "$0" &&
+             grep -qx "removed $2/lib/pkgconfig/" "$0"' "$prefix/removed" "$listed" "$prefix/usr"
 check "leaves the prefix as it was before the install" \
     bash -c '[ "$(cd "$0" && find . | LC_ALL=C sort)" = "$1" ]' "$prefix/usr" "$before"
+
+# Two installations of one build into one prefix, one of them staged: the build's record is
+# the last one's, and an uninstall that names another DESTDIR or prefix removes nothing of
+# either. The prefix holds a space, which install and uninstall take as it is.
+live="$prefix/live tree/usr"
+stage="$prefix/stage"
+tree() { find "$prefix/live tree" "$stage" | LC_ALL=C sort; }
+install_parlo() { cmake --install "$build" --prefix "$live" --component parlo >/dev/null; }
+check "an install into a prefix with a space" install_parlo
+check "the same install staged under DESTDIR" env DESTDIR="$stage" \
+    cmake --install "$build" --prefix "$live" --component parlo
+both=$(tree)
+# Runs the uninstall with the environment given; it must fail with `message` and leave both.
+refused() {
+    local message=$1; shift
+    env -u DESTDIR -u PREFIX "$@" "$src/desktop/uninstall.sh" "$manifest" >"$prefix/out" 2>&1
+    local status=$?
+    [ $status -eq 1 ] || { echo "status $status"; cat "$prefix/out"; return 1; }
+    [ "$(cat "$prefix/out")" = "uninstall: nothing was removed: $message" ] ||
+        { cat "$prefix/out"; return 1; }
+    [ "$(tree)" = "$both" ] || { echo "the installed files changed"; return 1; }
+}
+check "without DESTDIR, the uninstall refuses and removes nothing" refused \
+    "$manifest lists an install made with DESTDIR=$stage (prefix $live), and this uninstall has no DESTDIR; give DESTDIR=$stage to remove that install"
+check "with another DESTDIR as well" refused \
+    "$manifest lists an install made with DESTDIR=$stage (prefix $live), and this uninstall has DESTDIR=$prefix/other; give DESTDIR=$stage to remove that install" \
+    DESTDIR="$prefix/other"
+check "with the DESTDIR, but another prefix" refused \
+    "$manifest lists an install into $live, not $prefix/usr" DESTDIR="$stage" PREFIX="$prefix/usr"
+check "with the install's DESTDIR and prefix, the staged files go" \
+    env DESTDIR="$stage" PREFIX="$live" "$src/desktop/uninstall.sh" "$manifest"
+check "and only they" \
+    bash -c '[ -z "$(find "$0" -type f)" ] && [ -e "$1/include/parlo.h" ]' "$stage" "$live"
+check "once done, the build holds no record of it" bash -c '[ ! -e "$0" ] &&
+    "$1/desktop/uninstall.sh" "$0" 2>&1 | grep -q "nothing was installed from that build"' \
+    "$manifest" "$src"
+# A new install into the live prefix finds its folders there, and its uninstall leaves them.
+check "the live prefix installed again" install_parlo
+check "and uninstalled" env -u DESTDIR "$src/desktop/uninstall.sh" "$manifest"
+check "leaves no file in it" bash -c '[ -z "$(find "$0" ! -type d)" ]' "$live"
+
+# A line break in the prefix or in DESTDIR would split the manifest's lines into other paths.
+check "a prefix with a line break is refused" \
+    bash -c '! cmake --install "$0" --prefix "$1" --component parlo' "$build" "$prefix/nl
+usr"
+check "so is a DESTDIR with one" \
+    bash -c '! DESTDIR="$2" cmake --install "$0" --prefix "$1" --component parlo' \
+    "$build" "$prefix/usr" "$prefix/nl
+stage"
+check "and nothing was installed" bash -c '[ -z "$(find "$0" -name "nl*")" ] &&
+    [ -z "$(find "$0/usr" -name parlo.h)" ]' "$prefix"
 summary
