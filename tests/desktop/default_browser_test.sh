@@ -6,6 +6,7 @@
 # and where the user has made another browser the default, xdg-mime makes Pelaro it again.
 # Usage: default_browser_test.sh SOURCE_DIR BUILD_DIR WORK_DIR CMAKE. Exit status 77: skipped.
 set -u
+unset DESTDIR PREFIX     # the caller's would send the install and uninstall elsewhere
 src=$1; build=$2; work=$3; cmake=$4
 for tool in xdg-mime update-desktop-database; do
     if ! command -v "$tool" >/dev/null; then

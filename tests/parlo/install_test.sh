@@ -5,6 +5,8 @@
 # and uninstalls again, which must leave the prefix as it was.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR CATALOG_FOLDER
 set -u
+# Where a DESTDIR or PREFIX of the caller would send the install and uninstall elsewhere.
+unset DESTDIR PREFIX
 build=$1; src=$2; catalogs=$3
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/parlo-install-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
