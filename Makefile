@@ -27,13 +27,15 @@ run:
 
 # The unit tests and the script tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (leaks included), the fuzz smoke runs, then every test of the main build; CTest's summary line
-# comes last.
+# comes last, then a line for each part skipped for want of its data (../shared, see README.md).
 test:
 	@$(DEPS) build run test
 	@$(DEPS) package || echo "make test: the package tools are missing; the package test is skipped"
 	@$(MAKE) --no-print-directory build
 	@$(MAKE) --no-print-directory test-asan test-fuzz
-	@cd build && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
+	@cd build && status=0 && \
+	    ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600 || status=$$?; \
+	    grep -h '^SKIPPED: ' Testing/Temporary/LastTest.log 2>/dev/null; exit $$status
 
 test-asan:
 	@$(CONFIG) -B build-asan -DPELARO_SANITIZE=ON >/dev/null
