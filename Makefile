@@ -61,19 +61,19 @@ uninstall:
 
 # The Debian packages pelaro, libparlo0 and libparlo-dev, built from a scratch copy of the
 # tree as it is (committed or not) in DEB_DIR/src; the .deb files land in DEB_DIR. The
-# package's version is the browser's release, as CMakeLists.txt sets it (project() and
-# PELARO_VERSION_SUFFIX). DEB_BUILD_OPTIONS=nocheck unless given.
+# package's version is the browser's release, as CMake writes it (pelaro-version, in a folder
+# configured for that alone). DEB_BUILD_OPTIONS=nocheck unless given.
 DEB_DIR ?= build-deb
 DEB_BUILD_OPTIONS ?= nocheck
-VERSION = $(shell sed -n -e 's/^project(pelaro VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)$(shell \
-    sed -n -e 's/^set(PELARO_VERSION_SUFFIX "\(.*\)")/\1/p' CMakeLists.txt)
 
 deb:
 	@$(DEPS) build package
 	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/src
+	@cmake -S . -B $(DEB_DIR)/version -DPELARO_VERSION_ONLY=ON >/dev/null
 	@git ls-files -z --cached --others --exclude-standard | \
 	    tar --null -T - --ignore-failed-read -cf - | tar -xf - -C $(DEB_DIR)/src
-	@sed -i '1s/([^)]*)/($(VERSION)-1)/' $(DEB_DIR)/src/debian/changelog
+	@version=$$(cat $(DEB_DIR)/version/pelaro-version) && test -n "$$version" && \
+	    sed -i "1s/([^)]*)/($$version-1)/" $(DEB_DIR)/src/debian/changelog
 	@cd $(DEB_DIR)/src && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" \
 	    dpkg-buildpackage -us -uc -b
 	@ls $(DEB_DIR)/*.deb
