@@ -27,13 +27,15 @@ run:
 
 # The unit tests and the script tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (leaks included), the fuzz smoke runs, then every test of the main build; CTest's summary line
-# comes last.
+# comes last, then a line for each part skipped for want of its data (../shared, see README.md).
 test:
 	@$(DEPS) build run test
 	@$(DEPS) package || echo "make test: the package tools are missing; the package test is skipped"
 	@$(MAKE) --no-print-directory build
 	@$(MAKE) --no-print-directory test-asan test-fuzz
-	@cd build && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
+	@cd build && status=0 && \
+	    ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600 || status=$$?; \
+	    grep -h '^SKIPPED: ' Testing/Temporary/LastTest.log 2>/dev/null; exit $$status
 
 test-asan:
 	@$(CONFIG) -B build-asan -DPELARO_SANITIZE=ON >/dev/null
@@ -62,19 +64,19 @@ uninstall:
 
 # The Debian packages pelaro, libparlo0 and libparlo-dev, built from a scratch copy of the
 # tree as it is (committed or not) in DEB_DIR/src; the .deb files land in DEB_DIR. The
-# package's version is the browser's release, as CMakeLists.txt sets it (project() and
-# PELARO_VERSION_SUFFIX). DEB_BUILD_OPTIONS=nocheck unless given.
+# package's version is the browser's release, as CMake writes it (pelaro-version, in a folder
+# configured for that alone). DEB_BUILD_OPTIONS=nocheck unless given.
 DEB_DIR ?= build-deb
 DEB_BUILD_OPTIONS ?= nocheck
-VERSION = $(shell sed -n -e 's/^project(pelaro VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)$(shell \
-    sed -n -e 's/^set(PELARO_VERSION_SUFFIX "\(.*\)")/\1/p' CMakeLists.txt)
 
 deb:
 	@$(DEPS) build package
 	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/src
+	@cmake -S . -B $(DEB_DIR)/version -DPELARO_VERSION_ONLY=ON >/dev/null
 	@git ls-files -z --cached --others --exclude-standard | \
 	    tar --null -T - --ignore-failed-read -cf - | tar -xf - -C $(DEB_DIR)/src
-	@sed -i '1s/([^)]*)/($(VERSION)-1)/' $(DEB_DIR)/src/debian/changelog
+	@version=$$(cat $(DEB_DIR)/version/pelaro-version) && test -n "$$version" && \
+	    sed -i "1s/([^)]*)/($$version-1)/" $(DEB_DIR)/src/debian/changelog
 	@cd $(DEB_DIR)/src && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" \
 	    dpkg-buildpackage -us -uc -b
 	@ls $(DEB_DIR)/*.deb

@@ -152,7 +152,7 @@ puts [format "ideographs against latin: first load %.2f (move_to_url alone %.2f)
               %.2f, redraw %.2f (best of %d browsers each; peak RSS %.0f MB)" $first $move \
           $again $redraw $browsers [expr {[least $peaks] / 1e6}]]
 puts [format "target: the ideograph page loads in at most 2 times the Latin page's time: %s" \
-          [expr {max($first, $move, $again) <= 2 ? "met" : "NOT met"}]]
+          [expr {max($first, $move, $again) <= 2 ? "met" : "MISSED"}]]
 
 # The same item in a bare wish with Xft's stock glyph cache.
 if {![info exists env(PELARO_GLYPHS_STOCK)] || $env(PELARO_GLYPHS_STOCK)} {

@@ -88,7 +88,7 @@ puts "peak: the browser's peak RSS; peak/MiB and B/item: the peak over its RSS w
       items and fonts per MiB of HTML"
 lassign $largest peak page
 puts [format "largest peak %.0f MiB, on %s (bound %d MiB: %s)" [mib $peak] $page $bound_mib \
-          [expr {[mib $peak] <= $bound_mib ? "met" : "NOT met"}]]
+          [expr {[mib $peak] <= $bound_mib ? "met" : "MISSED"}]]
 file delete $items_file
 file delete -force $root
 close $server

@@ -269,7 +269,7 @@ bool bench_size(const std::string& dir, const std::string& mkcat, const Entries&
     if (entries.size() == 14) {
         bool met = hit_parlo.best <= 2 * hit_cat.best && hit_parlo.best < hit_gt.best;
         std::printf("  target at 14 entries, hit <= 2 x catgets and < dgettext: %s\n",
-                    met ? "met" : "NOT met");
+                    met ? "met" : "MISSED");
     }
     parlo_free(cat);
     catclose(catd);

@@ -137,7 +137,7 @@ bool bench_sparse(const std::string& dir)
         double held = (peak - base) / 1024.0;
         std::printf("  %5" PRIu64 " MiB file: peak %8.1f MiB over a bare child, %6.2f x the "
                     "file (target <= 2: %s), %.0f ms\n", mib, held, held / mib,
-                    held <= 2.0 * mib ? "met" : "NOT met", ms);
+                    held <= 2.0 * mib ? "met" : "MISSED", ms);
     }
     return true;
 }

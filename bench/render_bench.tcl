@@ -120,13 +120,13 @@ puts "cost per byte against the median, smallest page to largest:\
 lassign [lindex $rows end] page bytes items best base
 set ratio [expr {$best / $base}]
 puts [format "largest page %s: render %.3f s, floor %.3f s, ratio %.2f (target at most 1.5: %s)" \
-          $page $best $base $ratio [expr {$ratio <= 1.5 ? "met" : "NOT met"}]]
+          $page $best $base $ratio [expr {$ratio <= 1.5 ? "met" : "MISSED"}]]
 foreach column {5 6} what {"the widths known" "the widths known, tagged at the end"} {
     set worst [lindex [lsort -real -decreasing -index 0 [lmap row $rows {
         list [expr {[lindex $row 3] / [lindex $row $column]}] [lindex $row 0]
     }]] 0]
     puts [format "against the floor with %s: at most %.2f (%s; target at most 1.1 on every\
-                  page: %s)" $what {*}$worst [expr {[lindex $worst 0] <= 1.1 ? "met" : "NOT met"}]]
+                  page: %s)" $what {*}$worst [expr {[lindex $worst 0] <= 1.1 ? "met" : "MISSED"}]]
 }
 close $server
 exit 0

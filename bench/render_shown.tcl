@@ -34,7 +34,9 @@ proc timed {args} {
     return [expr {($drawn - $t) / 1e3}]
 }
 
-puts [format "%-24s %11s %11s %7s" page browser_ms floor_ms ratio]
+# The target, against this floor until Dillo is measured beside it: at most 1.3 times.
+set target 1.3
+puts [format "%-24s %11s %11s %7s %s" page browser_ms floor_ms ratio "target at most $target"]
 # The start-up alone: the browser on its built-in about: page.
 set about [list $pelaro_test --ui $shown about:]
 timed {*}$about
@@ -59,8 +61,8 @@ foreach file [lsort [glob -directory $corpus $pattern]] {
         lappend floor [set p [timed {*}$floor_run]]
         lappend ratios [expr {$b / $p}]
     }
-    puts [format "%-24s %11.1f %11.1f %7.2f" $page [median $browser] [median $floor] \
-              [median $ratios]]
+    puts [format "%-24s %11.1f %11.1f %7.2f %s" $page [median $browser] [median $floor] \
+              [median $ratios] [expr {[median $ratios] <= $target ? "met" : "MISSED"}]]
 }
 file delete $shown $writer $items
 close $server

@@ -64,6 +64,6 @@ puts [line "start-up to the drawn about: page:" $browser]
 puts [line "bare wish with a 500x500 canvas:" $peer]
 puts [line "wish drawing the same window:" $window]
 puts [format "ratio %.2f against the bare wish, the median of the %d rounds (target at most\
-              1.15: %s)" $ratio $runs [expr {$ratio <= 1.15 ? "met" : "NOT met"}]]
+              1.15: %s)" $ratio $runs [expr {$ratio <= 1.15 ? "met" : "MISSED"}]]
 puts [format "ratio %.2f against the wish drawing the same window and page" \
           [median $window_ratios]]

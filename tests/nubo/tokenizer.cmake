@@ -6,5 +6,5 @@ target_include_directories(tokenizer_test PRIVATE ${CMAKE_SOURCE_DIR}/nubo/src)
 target_link_libraries(tokenizer_test PRIVATE nubo GTest::gtest_main)
 gtest_discover_tests(tokenizer_test PROPERTIES LABELS unit)
 
-nubo_conformance(tokenizer html5lib-tokenizer nubo-tokdump)
+nubo_conformance(tokenizer html5lib-tokenizer "html5lib's tokenizer tests" nubo-tokdump)
 target_include_directories(tokenizer_conformance PRIVATE ${CMAKE_SOURCE_DIR}/nubo/src)
