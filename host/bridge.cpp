@@ -16,9 +16,9 @@
 #include <tclInt.h>
 
 #include "command_result.h"
-#include "fetch.h"
+#include "interp.h"
 #include "nubo.h"
-#include "startup.h"
+#include "response.h"
 #include "tcl_text.h"
 
 namespace {
@@ -28,8 +28,7 @@ namespace {
 struct Walk {
     Tcl_Obj* tag_script;
     Tcl_Obj* text_script;
-    const char* bytes;              // the fetch state's body, while the walk reads it in place
-    char* owned;                    // that body, once the fetch state let go of it
+    const char* bytes;              // the response's body, held while the walk reads it in place
     char* decoded;                  // the body decoded to UTF-8 (malloc), when it needed that
     bool stopped;                   // set by stop_html_walk: no script runs for the rest
     Tcl_Obj* watch;                 // watch_html_walk's script while it waits (the walk's own
@@ -217,7 +216,7 @@ const char* page_text(const char* body, size_t length, char** decoded, size_t* t
     *text_length = length;
     if (!body || length == 0)
         return body;
-    const char* encoding = Nubo_Sniff_Encoding(body, length, fetch_charset(), 1);
+    const char* encoding = Nubo_Sniff_Encoding(body, length, response_type_field(), 1);
     if (std::strcmp(encoding, "UTF-8") == 0 && utf8_valid(body, length)) {
         if (length >= 3 && std::memcmp(body, "\xEF\xBB\xBF", 3) == 0) {
             *text_length = length - 3;
@@ -235,23 +234,6 @@ const char* page_text(const char* body, size_t length, char** decoded, size_t* t
 
 }  // namespace
 
-bool bridge_reads(const char* bytes)
-{
-    for (Walk* w = walk; w; w = w->outer)
-        if (bytes && w->bytes == bytes)
-            return true;
-    return false;
-}
-
-void bridge_adopt(char* bytes)
-{
-    Walk* keeper = nullptr;
-    for (Walk* w = walk; w; w = w->outer)
-        if (w->bytes == bytes)
-            keeper = w;             // the outermost reader ends last
-    keeper->owned = bytes;
-}
-
 int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
 {
     if (argc != 3)
@@ -260,13 +242,15 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
         names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept("")};
     // Each script is compiled on first use, and the compiled form serves every token.
     size_t length = 0;
-    const char* bytes = fetch_body(&length);
-    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, nullptr, false,
+    const char* bytes = response_hold(&length);
+    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, false,
               pending_watch, pending_weight, walk};
     pending_watch = nullptr;
     const char* text = page_text(bytes, length, &here.decoded, &length);
-    if (here.decoded)
-        here.bytes = nullptr;       // the body itself is not read again
+    if (here.decoded && here.bytes) {
+        response_let_go(here.bytes);    // the body itself is not read again
+        here.bytes = nullptr;
+    }
     walk = &here;
     Nubo_Tag_Parse(text, length, tagfunc, textfunc);
     walk = here.outer;
@@ -274,8 +258,8 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     Tcl_DecrRefCount(here.text_script);
     if (here.watch)
         Tcl_DecrRefCount(here.watch);
-    if (here.owned)
-        Tcl_Free(here.owned);
+    if (here.bytes)
+        response_let_go(here.bytes);
     std::free(here.decoded);
     return done(interp, "0");
 }
