@@ -2,8 +2,8 @@
 // tokenizes the captured body and hands each tag and text run to the interface's scripts
 // through the callback variables tagname, tagattr and data, set in the frame of the procedure
 // that started the walk. A script can have the walk call it back once the tokens have weighed
-// enough, and can end the walk early. Each token's variables are unset through Tcl's own
-// variable functions (tclInt.h), as Tcl_UnsetVar2 unsets them, without a name made anew.
+// enough, and can end the walk early. Each token's variables are unset by their name objects
+// (private_records.cpp), as Tcl_UnsetVar2 unsets them, without a name made anew.
 // Tests: tests/host/bridge.test.
 #include "bridge.h"
 
@@ -13,11 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <tclInt.h>
-
 #include "command_result.h"
 #include "interp.h"
 #include "nubo.h"
+#include "private_records.h"
 #include "response.h"
 #include "tcl_text.h"
 
@@ -113,18 +112,6 @@ bool watched(size_t weight)
     return !walk->stopped;
 }
 
-// Unsets a token's variable in the walk's frame as Tcl_UnsetVar2 does (its traces run, a
-// variable that is gone is no error), but through the name object, which Tcl_UnsetVar2 would
-// make anew from its text at every call: these two calls are what it makes of its name.
-void unset_variable(Tcl_Obj* name)
-{
-    Var* array = nullptr;
-    Var* var = TclObjLookupVar(interp, name, nullptr, 0, nullptr, 0, 0, &array);
-    if (var)
-        TclPtrUnsetVar(interp, reinterpret_cast<Tcl_Var>(var), reinterpret_cast<Tcl_Var>(array),
-                       name, nullptr, 0);
-}
-
 // Hands one token's variables to a script and evaluates it in the walk's frame.
 void tagfunc(const char* name, const char* attributes)
 {
@@ -137,8 +124,8 @@ void tagfunc(const char* name, const char* attributes)
                    0);
     if (watched(1))
         report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
-    unset_variable(names.tagattr);
-    unset_variable(names.tagname);
+    unset_by_name(interp, names.tagattr);
+    unset_by_name(interp, names.tagname);
 }
 
 // The object of a walk's script `text`, with a reference for the walk, which it drops when it
@@ -202,7 +189,7 @@ void textfunc(const char* text)
     Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
     if (watched(len + 1))
         report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
-    unset_variable(names.data);
+    unset_by_name(interp, names.data);
 }
 
 // The body as UTF-8 for the tokenizer, its encoding sniffed as the HTML standard does: a body

@@ -11,10 +11,11 @@
 // them, or placed at an x that is not a whole number, is measured with font measure itself.
 //
 // The box is read from the item's own record (Tk_Item, tk.h), found as the last item of the
-// canvas's display list, where a new item goes. The canvas's record (tkCanvas.h) is private
-// to Tk: it is read only when the running Tk is the release whose headers this program was
-// built with, and only when the item found there is the one just made. Otherwise the box comes
-// from the canvas's bbox command, which costs about as much as measuring a short text again.
+// canvas's display list, where a new item goes. The canvas's record is private to Tk
+// (private_records.cpp reads it): it is read only when the running Tk is the release whose
+// headers this program was built with, and only when the item found there is the one just
+// made. Otherwise the box comes from the canvas's bbox command, which costs about as much as
+// measuring a short text again.
 // Under the same conditions text_item keeps the -tags option from the canvas and gives the new
 // item its tags itself, as Tk's option code does, in the item's tag space (Tk_Item): the
 // canvas would split the value and look each tag up anew for every item, a good part of
@@ -29,10 +30,9 @@
 
 #include <tcl.h>
 #include <tk.h>
-#include <tkInt.h>
-#include <tkCanvas.h>
 
 #include "command_result.h"
+#include "private_records.h"
 
 namespace {
 
@@ -58,37 +58,6 @@ Tcl_Obj* kept(const char* text)
     Tcl_Obj* obj = Tcl_NewStringObj(text, -1);
     Tcl_IncrRefCount(obj);
     return obj;
-}
-
-// The command procedure that Tk gives every canvas widget, once one canvas has been seen to
-// have it; a command with that procedure is a canvas, and its client data the canvas's record.
-Tcl_ObjCmdProc* canvas_command = nullptr;
-
-bool tk_is_ours(Tcl_Interp* interp)
-{
-    const char* running = Tcl_PkgPresent(interp, "Tk", nullptr, 0);
-    return running && std::strcmp(running, TK_PATCH_LEVEL) == 0;
-}
-
-// Whether the command `info`, named `name`, is the widget command of a canvas whose record
-// this program can read. The record begins with the canvas's window and its widget command.
-bool readable_canvas(Tcl_Interp* interp, Tcl_Obj* name, Tcl_Command token,
-                     const Tcl_CmdInfo& info)
-{
-    if (canvas_command)
-        return info.objProc == canvas_command;
-    Tk_Window main_window = Tk_MainWindow(interp);
-    Tk_Window window = main_window ? Tk_NameToWindow(interp, Tcl_GetString(name), main_window)
-                                   : nullptr;
-    Tcl_ResetResult(interp);
-    if (!window || !Tk_Class(window) || std::strcmp(Tk_Class(window), "Canvas") != 0
-        || !info.isNativeObjectProc || !info.objClientData || !tk_is_ours(interp))
-        return false;
-    const TkCanvas* canvas = static_cast<const TkCanvas*>(info.objClientData);
-    if (canvas->tkwin != window || canvas->widgetCmd != token)
-        return false;
-    canvas_command = info.objProc;
-    return true;
 }
 
 // True when the layout of `text` is not the one font measure makes.
@@ -210,7 +179,7 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     Tcl_CmdInfo info;
     if (!token || !Tcl_GetCommandInfoFromToken(token, &info))
         return fail(interp, "argument error");
-    bool readable = readable_canvas(interp, canvas, token, info);
+    bool readable = canvas_record_readable(interp, canvas, token, info);
     Tcl_Obj* tags = readable ? tags_option(objc - 6, objv + 6) : nullptr;
 
     // CANVAS create text X Y -text TEXT -anchor nw OPTION VALUE ..., without the -tags that
@@ -240,10 +209,9 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     Tcl_IncrRefCount(id);
 
     int number = 0;
-    Tk_Item* item =
-        readable ? static_cast<const TkCanvas*>(info.objClientData)->lastItemPtr : nullptr;
-    if (!item || Tcl_GetIntFromObj(nullptr, id, &number) != TCL_OK || item->id != number)
-        item = nullptr;
+    Tk_Item* item = readable && Tcl_GetIntFromObj(nullptr, id, &number) == TCL_OK
+                        ? canvas_new_item(info.objClientData, number)
+                        : nullptr;
     if (tags && !give_tags(item, tags)) {
         code = evaluate(interp, {canvas, words.itemconfigure, id, words.dash_tags, tags});
         if (code != TCL_OK) {
