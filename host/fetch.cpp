@@ -1,7 +1,7 @@
 // host/fetch.cpp: the fetch commands and the four handlers that capture a response into the
 // fetch state: status, content type, and the response's body (response.cpp). HTTP itself is
 // nubo's.
-// Tests: tests/host/commands.test.
+// Tests: tests/host/fetch.test.
 #include "fetch.h"
 
 #include <algorithm>

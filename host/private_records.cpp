@@ -1,7 +1,7 @@
 // host/private_records.cpp: the one unit that reads Tk's and Tcl's private records (tkInt.h,
 // tkCanvas.h, tclInt.h), each read behind the one release check, each with its public
-// fallback. Tests: tests/host/canvas_events.test, tests/host/canvas_text.test,
-// tests/host/bridge.test (the unsets).
+// fallback. Tests: tests/host/private_records.test (the fallbacks), and the commands that use
+// it in tests/host/canvas_events.test, canvas_text.test and bridge.test.
 //
 // Tk hands an event for a window first to the event handlers that the widget registered for
 // itself (the window record's handler list), then to the `bind` scripts of the window's

@@ -1,7 +1,8 @@
 // host/response.cpp: the captured response's body and Content-Type value. The body grows in
 // place while nobody reads it; a body that a walk holds is never freed nor moved under it:
 // growing it copies it to a new buffer, replacing it leaves it to the last walk that holds it.
-// Tests: tests/host/bridge.test (bodies replaced and grown during a walk), tests/host/fetch.test.
+// Tests: tests/host/fetch.test, and tests/host/bridge.test for bodies replaced and grown during
+// a walk.
 #include "response.h"
 
 #include <algorithm>
