@@ -164,9 +164,11 @@ Tcl_Obj* text_value(char* out, size_t len, unsigned char bits)
     return value;
 }
 
-// Every run of spaces, tabs and line feeds becomes one space, also at either end. The text is
-// written straight into the block that becomes the string of `data`: one pass, one block. A
-// run longer than a Tcl string can be is cut where that length ends.
+// Every run of ASCII whitespace (space, tab, line feed, form feed, carriage return) becomes one
+// space, also at either end: a carriage return or a form feed left in a run (from &#13; or
+// &#12;) would break its line inside one canvas item, over the next line. The text is written
+// straight into the block that becomes the string of `data`: one pass, one block. A run longer
+// than a Tcl string can be is cut where that length ends.
 void textfunc(const char* text)
 {
     if (walk->stopped)
@@ -177,7 +179,7 @@ void textfunc(const char* text)
     bool in_blank = false;
     unsigned char bits = 0;
     for (const char* p = text, *end = text + n; p < end; ++p) {
-        bool blank = *p == ' ' || *p == '\t' || *p == '\n';
+        bool blank = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\f' || *p == '\r';
         if (!blank)
             out[len++] = *p;
         else if (!in_blank)
