@@ -8,7 +8,10 @@
 // caller that moves on by W has its text measured once instead of twice. The layout measures
 // as font measure does but for three characters, which it lays out instead: a tab moves on to
 // the next tab stop, and a line feed or a carriage return starts a new line. A text with any of
-// them, or placed at an x that is not a whole number, is measured with font measure itself.
+// them, placed at an x that is not a whole number or that lies so far out that the box's ends
+// no longer fit the canvas's integers, or given options after which the box no longer tells
+// its width (another anchor, a wrapping width, an angle, another -text), is measured with font
+// measure itself.
 //
 // The box is read from the item's own record (Tk_Item, tk.h), found as the last item of the
 // canvas's display list, where a new item goes. The canvas's record is private to Tk
@@ -70,6 +73,37 @@ bool laid_out_apart(Tcl_Obj* text)
             return true;
     return false;
 }
+
+// Whether `option` names the canvas text option `name` as the canvas reads option names: in
+// full, or cut to a prefix of at least one letter (an ambiguous one is the canvas's error).
+bool names_option(Tcl_Obj* option, const char* name)
+{
+    int length = 0;
+    const char* text = Tcl_GetStringFromObj(option, &length);
+    return length >= 2 && static_cast<size_t>(length) <= std::strlen(name)
+           && std::strncmp(text, name, length) == 0;
+}
+
+// True when among the options (name, value pairs) one makes the item's box tell something other
+// than its text's width: an anchor other than the top left corner, a width to wrap at, an angle,
+// or a -text other than the one to measure.
+bool box_misleads(int count, Tcl_Obj* const options[])
+{
+    for (int i = 0; i + 1 < count; i += 2) {
+        if (names_option(options[i], "-anchor")) {
+            if (std::strcmp(Tcl_GetString(options[i + 1]), "nw") != 0)
+                return true;
+        } else if (names_option(options[i], "-width") || names_option(options[i], "-angle")
+                   || names_option(options[i], "-text")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The box's ends are the canvas's integers: x - f and x + W + f are trusted only where they
+// cannot have wrapped.
+constexpr Tcl_WideInt kBoxedReach = 1 << 30;
 
 // Evaluates the words in the caller's frame; the result stays in the interpreter.
 int evaluate(Tcl_Interp* interp, std::initializer_list<Tcl_Obj*> list)
@@ -224,7 +258,8 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     Tcl_WideInt x1 = 0;
     Tcl_WideInt x2 = 0;
     bool boxed = false;
-    if (Tcl_GetWideIntFromObj(nullptr, objv[2], &x) == TCL_OK && !laid_out_apart(text)) {
+    if (Tcl_GetWideIntFromObj(nullptr, objv[2], &x) == TCL_OK && x >= -kBoxedReach
+        && x <= kBoxedReach && !laid_out_apart(text) && !box_misleads(objc - 6, objv + 6)) {
         if (item) {
             x1 = item->x1;
             x2 = item->x2;
@@ -234,7 +269,7 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         }
     }
     int width = 0;
-    if (boxed) {
+    if (boxed && x1 <= x && x1 + x2 - 2 * x >= 0 && x1 + x2 - 2 * x <= kBoxedReach) {
         width = static_cast<int>(x1 + x2 - 2 * x);
     } else if ((code = measured_width(interp, canvas, id, text, &width)) != TCL_OK) {
         Tcl_DecrRefCount(id);
