@@ -22,8 +22,8 @@ TEST(Sniff, Precedence)
         int detect;
         const char* want;
     } cases[] = {
-        {"UTF-8 mark over all", "\xEF\xBB\xBF<meta charset=koi8-r>", "text/html; charset=windows-1251",
-         1, "UTF-8"},
+        {"UTF-8 mark over all", "\xEF\xBB\xBF<meta charset=koi8-r>",
+         "text/html; charset=windows-1251", 1, "UTF-8"},
         {"UTF-16LE mark", "\xFF\xFE<\0"s, "text/html;charset=koi8-r", 0, "UTF-16LE"},
         {"UTF-16BE mark", "\xFE\xFF\0<"s, nullptr, 0, "UTF-16BE"},
         {"charset over meta", "<meta charset=koi8-r>", "text/html; charset=Shift_JIS", 1,
