@@ -2,8 +2,8 @@
 // tokenizes the captured body and hands each tag and text run to the interface's scripts
 // through the callback variables tagname, tagattr and data, set in the frame of the procedure
 // that started the walk. A script can have the walk call it back once the tokens have weighed
-// enough, and can end the walk early. Each token's variables are unset through Tcl's own
-// variable functions (tclInt.h), as Tcl_UnsetVar2 unsets them, without a name made anew.
+// enough, and can end the walk early. Each token's variables are unset by their name objects
+// (private_records.cpp), as Tcl_UnsetVar2 unsets them, without a name made anew.
 // Tests: tests/host/bridge.test.
 #include "bridge.h"
 
@@ -13,12 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <tclInt.h>
-
 #include "command_result.h"
-#include "fetch.h"
+#include "interp.h"
 #include "nubo.h"
-#include "startup.h"
+#include "private_records.h"
+#include "response.h"
 #include "tcl_text.h"
 
 namespace {
@@ -28,8 +27,7 @@ namespace {
 struct Walk {
     Tcl_Obj* tag_script;
     Tcl_Obj* text_script;
-    const char* bytes;              // the fetch state's body, while the walk reads it in place
-    char* owned;                    // that body, once the fetch state let go of it
+    const char* bytes;              // the response's body, held while the walk reads it in place
     char* decoded;                  // the body decoded to UTF-8 (malloc), when it needed that
     bool stopped;                   // set by stop_html_walk: no script runs for the rest
     Tcl_Obj* watch;                 // watch_html_walk's script while it waits (the walk's own
@@ -114,18 +112,6 @@ bool watched(size_t weight)
     return !walk->stopped;
 }
 
-// Unsets a token's variable in the walk's frame as Tcl_UnsetVar2 does (its traces run, a
-// variable that is gone is no error), but through the name object, which Tcl_UnsetVar2 would
-// make anew from its text at every call: these two calls are what it makes of its name.
-void unset_variable(Tcl_Obj* name)
-{
-    Var* array = nullptr;
-    Var* var = TclObjLookupVar(interp, name, nullptr, 0, nullptr, 0, 0, &array);
-    if (var)
-        TclPtrUnsetVar(interp, reinterpret_cast<Tcl_Var>(var), reinterpret_cast<Tcl_Var>(array),
-                       name, nullptr, 0);
-}
-
 // Hands one token's variables to a script and evaluates it in the walk's frame.
 void tagfunc(const char* name, const char* attributes)
 {
@@ -138,8 +124,8 @@ void tagfunc(const char* name, const char* attributes)
                    0);
     if (watched(1))
         report_script_error(interp, Tcl_EvalObjEx(interp, walk->tag_script, 0));
-    unset_variable(names.tagattr);
-    unset_variable(names.tagname);
+    unset_by_name(interp, names.tagattr);
+    unset_by_name(interp, names.tagname);
 }
 
 // The object of a walk's script `text`, with a reference for the walk, which it drops when it
@@ -178,9 +164,11 @@ Tcl_Obj* text_value(char* out, size_t len, unsigned char bits)
     return value;
 }
 
-// Every run of spaces, tabs and line feeds becomes one space, also at either end. The text is
-// written straight into the block that becomes the string of `data`: one pass, one block. A
-// run longer than a Tcl string can be is cut where that length ends.
+// Every run of ASCII whitespace (space, tab, line feed, form feed, carriage return) becomes one
+// space, also at either end: a carriage return or a form feed left in a run (from &#13; or
+// &#12;) would break its line inside one canvas item, over the next line. The text is written
+// straight into the block that becomes the string of `data`: one pass, one block. A run longer
+// than a Tcl string can be is cut where that length ends.
 void textfunc(const char* text)
 {
     if (walk->stopped)
@@ -191,7 +179,7 @@ void textfunc(const char* text)
     bool in_blank = false;
     unsigned char bits = 0;
     for (const char* p = text, *end = text + n; p < end; ++p) {
-        bool blank = *p == ' ' || *p == '\t' || *p == '\n';
+        bool blank = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\f' || *p == '\r';
         if (!blank)
             out[len++] = *p;
         else if (!in_blank)
@@ -203,7 +191,7 @@ void textfunc(const char* text)
     Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
     if (watched(len + 1))
         report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
-    unset_variable(names.data);
+    unset_by_name(interp, names.data);
 }
 
 // The body as UTF-8 for the tokenizer, its encoding sniffed as the HTML standard does: a body
@@ -217,7 +205,7 @@ const char* page_text(const char* body, size_t length, char** decoded, size_t* t
     *text_length = length;
     if (!body || length == 0)
         return body;
-    const char* encoding = Nubo_Sniff_Encoding(body, length, fetch_charset(), 1);
+    const char* encoding = Nubo_Sniff_Encoding(body, length, response_type_field(), 1);
     if (std::strcmp(encoding, "UTF-8") == 0 && utf8_valid(body, length)) {
         if (length >= 3 && std::memcmp(body, "\xEF\xBB\xBF", 3) == 0) {
             *text_length = length - 3;
@@ -235,23 +223,6 @@ const char* page_text(const char* body, size_t length, char** decoded, size_t* t
 
 }  // namespace
 
-bool bridge_reads(const char* bytes)
-{
-    for (Walk* w = walk; w; w = w->outer)
-        if (bytes && w->bytes == bytes)
-            return true;
-    return false;
-}
-
-void bridge_adopt(char* bytes)
-{
-    Walk* keeper = nullptr;
-    for (Walk* w = walk; w; w = w->outer)
-        if (w->bytes == bytes)
-            keeper = w;             // the outermost reader ends last
-    keeper->owned = bytes;
-}
-
 int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
 {
     if (argc != 3)
@@ -260,13 +231,15 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
         names = Names{kept("tagname"), kept("tagattr"), kept("data"), kept("")};
     // Each script is compiled on first use, and the compiled form serves every token.
     size_t length = 0;
-    const char* bytes = fetch_body(&length);
-    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, nullptr, false,
+    const char* bytes = response_hold(&length);
+    Walk here{script_object(argv[1]), script_object(argv[2]), bytes, nullptr, false,
               pending_watch, pending_weight, walk};
     pending_watch = nullptr;
     const char* text = page_text(bytes, length, &here.decoded, &length);
-    if (here.decoded)
-        here.bytes = nullptr;       // the body itself is not read again
+    if (here.decoded && here.bytes) {
+        response_let_go(here.bytes);    // the body itself is not read again
+        here.bytes = nullptr;
+    }
     walk = &here;
     Nubo_Tag_Parse(text, length, tagfunc, textfunc);
     walk = here.outer;
@@ -274,8 +247,8 @@ int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* ar
     Tcl_DecrRefCount(here.text_script);
     if (here.watch)
         Tcl_DecrRefCount(here.watch);
-    if (here.owned)
-        Tcl_Free(here.owned);
+    if (here.bytes)
+        response_let_go(here.bytes);
     std::free(here.decoded);
     return done(interp, "0");
 }

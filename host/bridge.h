@@ -5,13 +5,6 @@
 
 #include <tcl.h>
 
-/// True while a running walk reads `bytes`.
-bool bridge_reads(const char* bytes);
-
-/// The fetch state lets go of `bytes`, which a running walk reads: the outermost such walk
-/// frees them (Tcl_Free) when it ends.
-void bridge_adopt(char* bytes);
-
 int tcl_nubo_parse_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);
 int tcl_nubo_attr_html(ClientData, Tcl_Interp* interp, int argc, const char* argv[]);
 

@@ -1,5 +1,6 @@
 // host/canvas_events.cpp: canvas_no_pick, which takes a canvas's own pointer handling out of
-// the way of its `bind` scripts. It reaches into Tk's private window record (tkInt.h).
+// the way of its `bind` scripts. The canvas's handlers are found in Tk's private window record
+// (private_records.cpp).
 // Tests: tests/host/canvas_events.test.
 //
 // Tk hands an event for a window first to the event handlers that the widget registered for
@@ -28,9 +29,9 @@
 
 #include <tcl.h>
 #include <tk.h>
-#include <tkInt.h>
 
 #include "command_result.h"
+#include "private_records.h"
 
 namespace {
 
@@ -39,14 +40,6 @@ constexpr unsigned long kPickEvents = ButtonPressMask | ButtonReleaseMask | Ente
                                       | LeaveWindowMask | PointerMotionMask | ButtonMotionMask
                                       | Button1MotionMask | Button2MotionMask | Button3MotionMask
                                       | Button4MotionMask | Button5MotionMask;
-
-// The window record's layout is private to Tk and may change from one release to the next;
-// it is read only from the release whose headers this program was built with.
-bool tk_is_ours(Tcl_Interp* interp)
-{
-    const char* running = Tcl_PkgPresent(interp, "Tk", nullptr, 0);
-    return running && std::strcmp(running, TK_PATCH_LEVEL) == 0;
-}
 
 // The pointer leaves the canvas as far as the handler knows: an item that is `current` stops
 // being it (its <Leave> binding runs), and the pointer event that the canvas keeps, to pick
@@ -80,26 +73,21 @@ int tcl_canvas_no_pick(ClientData, Tcl_Interp* interp, int argc, const char* arg
     if (!canvas || !Tk_Class(canvas) || std::strcmp(Tk_Class(canvas), "Canvas") != 0
         || !Tcl_GetCommandInfo(interp, argv[1], &command))
         return fail(interp, "argument error");
-    if (!tk_is_ours(interp))
-        return done(interp, "1");
     // The canvas's handlers are the ones registered with its widget record, which is also its
-    // widget command's client data; a handler that another module added keeps its events.
-    bool found = false;
-    TkEventHandler* picking = nullptr;
-    for (TkEventHandler* handler = reinterpret_cast<TkWindow*>(canvas)->handlerList; handler;
-         handler = handler->nextPtr) {
-        if (handler->clientData != command.objClientData)
-            continue;
-        found = true;
-        if (handler->mask & kPickEvents)
-            picking = handler;
-    }
-    if (!found)
+    // widget command's client data.
+    Tk_EventProc* proc = nullptr;
+    ClientData client_data = nullptr;
+    switch (clear_handler_events(interp, canvas, command.objClientData, kPickEvents, &proc,
+                                 &client_data)) {
+    case HandlerWalk::unreadable:
+        return done(interp, "1");
+    case HandlerWalk::no_handler:
         return fail(interp, "argument error");
-    if (picking) {
-        picking->mask &= ~kPickEvents;
-        // Last, since an item's <Leave> binding may do anything, even destroy the canvas.
-        leave(canvas, picking->proc, picking->clientData);
+    case HandlerWalk::cleared:
+        break;
     }
+    // Last, since an item's <Leave> binding may do anything, even destroy the canvas.
+    if (proc)
+        leave(canvas, proc, client_data);
     return done(interp, "0");
 }

@@ -8,13 +8,17 @@
 // caller that moves on by W has its text measured once instead of twice. The layout measures
 // as font measure does but for three characters, which it lays out instead: a tab moves on to
 // the next tab stop, and a line feed or a carriage return starts a new line. A text with any of
-// them, or placed at an x that is not a whole number, is measured with font measure itself.
+// them, placed at an x that is not a whole number or that lies so far out that the box's ends
+// no longer fit the canvas's integers, or given options after which the box no longer tells
+// its width (another anchor, a wrapping width, an angle, another -text), is measured with font
+// measure itself.
 //
 // The box is read from the item's own record (Tk_Item, tk.h), found as the last item of the
-// canvas's display list, where a new item goes. The canvas's record (tkCanvas.h) is private
-// to Tk: it is read only when the running Tk is the release whose headers this program was
-// built with, and only when the item found there is the one just made. Otherwise the box comes
-// from the canvas's bbox command, which costs about as much as measuring a short text again.
+// canvas's display list, where a new item goes. The canvas's record is private to Tk
+// (private_records.cpp reads it): it is read only when the running Tk is the release whose
+// headers this program was built with, and only when the item found there is the one just
+// made. Otherwise the box comes from the canvas's bbox command, which costs about as much as
+// measuring a short text again.
 // Under the same conditions text_item keeps the -tags option from the canvas and gives the new
 // item its tags itself, as Tk's option code does, in the item's tag space (Tk_Item): the
 // canvas would split the value and look each tag up anew for every item, a good part of
@@ -29,10 +33,9 @@
 
 #include <tcl.h>
 #include <tk.h>
-#include <tkInt.h>
-#include <tkCanvas.h>
 
 #include "command_result.h"
+#include "private_records.h"
 
 namespace {
 
@@ -60,37 +63,6 @@ Tcl_Obj* kept(const char* text)
     return obj;
 }
 
-// The command procedure that Tk gives every canvas widget, once one canvas has been seen to
-// have it; a command with that procedure is a canvas, and its client data the canvas's record.
-Tcl_ObjCmdProc* canvas_command = nullptr;
-
-bool tk_is_ours(Tcl_Interp* interp)
-{
-    const char* running = Tcl_PkgPresent(interp, "Tk", nullptr, 0);
-    return running && std::strcmp(running, TK_PATCH_LEVEL) == 0;
-}
-
-// Whether the command `info`, named `name`, is the widget command of a canvas whose record
-// this program can read. The record begins with the canvas's window and its widget command.
-bool readable_canvas(Tcl_Interp* interp, Tcl_Obj* name, Tcl_Command token,
-                     const Tcl_CmdInfo& info)
-{
-    if (canvas_command)
-        return info.objProc == canvas_command;
-    Tk_Window main_window = Tk_MainWindow(interp);
-    Tk_Window window = main_window ? Tk_NameToWindow(interp, Tcl_GetString(name), main_window)
-                                   : nullptr;
-    Tcl_ResetResult(interp);
-    if (!window || !Tk_Class(window) || std::strcmp(Tk_Class(window), "Canvas") != 0
-        || !info.isNativeObjectProc || !info.objClientData || !tk_is_ours(interp))
-        return false;
-    const TkCanvas* canvas = static_cast<const TkCanvas*>(info.objClientData);
-    if (canvas->tkwin != window || canvas->widgetCmd != token)
-        return false;
-    canvas_command = info.objProc;
-    return true;
-}
-
 // True when the layout of `text` is not the one font measure makes.
 bool laid_out_apart(Tcl_Obj* text)
 {
@@ -101,6 +73,37 @@ bool laid_out_apart(Tcl_Obj* text)
             return true;
     return false;
 }
+
+// Whether `option` names the canvas text option `name` as the canvas reads option names: in
+// full, or cut to a prefix of at least one letter (an ambiguous one is the canvas's error).
+bool names_option(Tcl_Obj* option, const char* name)
+{
+    int length = 0;
+    const char* text = Tcl_GetStringFromObj(option, &length);
+    return length >= 2 && static_cast<size_t>(length) <= std::strlen(name)
+           && std::strncmp(text, name, length) == 0;
+}
+
+// True when among the options (name, value pairs) one makes the item's box tell something other
+// than its text's width: an anchor other than the top left corner, a width to wrap at, an angle,
+// or a -text other than the one to measure.
+bool box_misleads(int count, Tcl_Obj* const options[])
+{
+    for (int i = 0; i + 1 < count; i += 2) {
+        if (names_option(options[i], "-anchor")) {
+            if (std::strcmp(Tcl_GetString(options[i + 1]), "nw") != 0)
+                return true;
+        } else if (names_option(options[i], "-width") || names_option(options[i], "-angle")
+                   || names_option(options[i], "-text")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The box's ends are the canvas's integers: x - f and x + W + f are trusted only where they
+// cannot have wrapped.
+constexpr Tcl_WideInt kBoxedReach = 1 << 30;
 
 // Evaluates the words in the caller's frame; the result stays in the interpreter.
 int evaluate(Tcl_Interp* interp, std::initializer_list<Tcl_Obj*> list)
@@ -210,7 +213,7 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     Tcl_CmdInfo info;
     if (!token || !Tcl_GetCommandInfoFromToken(token, &info))
         return fail(interp, "argument error");
-    bool readable = readable_canvas(interp, canvas, token, info);
+    bool readable = canvas_record_readable(interp, canvas, token, info);
     Tcl_Obj* tags = readable ? tags_option(objc - 6, objv + 6) : nullptr;
 
     // CANVAS create text X Y -text TEXT -anchor nw OPTION VALUE ..., without the -tags that
@@ -240,10 +243,9 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     Tcl_IncrRefCount(id);
 
     int number = 0;
-    Tk_Item* item =
-        readable ? static_cast<const TkCanvas*>(info.objClientData)->lastItemPtr : nullptr;
-    if (!item || Tcl_GetIntFromObj(nullptr, id, &number) != TCL_OK || item->id != number)
-        item = nullptr;
+    Tk_Item* item = readable && Tcl_GetIntFromObj(nullptr, id, &number) == TCL_OK
+                        ? canvas_new_item(info.objClientData, number)
+                        : nullptr;
     if (tags && !give_tags(item, tags)) {
         code = evaluate(interp, {canvas, words.itemconfigure, id, words.dash_tags, tags});
         if (code != TCL_OK) {
@@ -256,7 +258,8 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     Tcl_WideInt x1 = 0;
     Tcl_WideInt x2 = 0;
     bool boxed = false;
-    if (Tcl_GetWideIntFromObj(nullptr, objv[2], &x) == TCL_OK && !laid_out_apart(text)) {
+    if (Tcl_GetWideIntFromObj(nullptr, objv[2], &x) == TCL_OK && x >= -kBoxedReach
+        && x <= kBoxedReach && !laid_out_apart(text) && !box_misleads(objc - 6, objv + 6)) {
         if (item) {
             x1 = item->x1;
             x2 = item->x2;
@@ -266,7 +269,7 @@ int tcl_text_item(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         }
     }
     int width = 0;
-    if (boxed) {
+    if (boxed && x1 <= x && x1 + x2 - 2 * x >= 0 && x1 + x2 - 2 * x <= kBoxedReach) {
         width = static_cast<int>(x1 + x2 - 2 * x);
     } else if ((code = measured_width(interp, canvas, id, text, &width)) != TCL_OK) {
         Tcl_DecrRefCount(id);

@@ -1,6 +1,6 @@
 // host/i18n.cpp: get_message, the browser's one message lookup, and the script command over it.
 // Finding and reading the catalog is the catalog library's; this unit only opens it once.
-// Tests: tests/host/get_message.test.
+// Tests: tests/host/i18n.test.
 #include "i18n.h"
 
 #include <clocale>

@@ -10,7 +10,7 @@
 // of it, and pages written for it rely on that. A link that names a scheme is absolute
 // whether or not nubo can parse it: "mailto:x" read as a path would fetch the current server's
 // "dir/mailto:x".
-// Tests: tests/host/url_parse.test.
+// Tests: tests/host/links.test.
 #include "links.h"
 
 #include <cstring>

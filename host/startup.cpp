@@ -24,8 +24,6 @@
 #include "pelaro_version.h"
 #include "server_time.h"
 
-Tcl_Interp* interp = nullptr;
-
 namespace {
 
 const char kDefaultAddress[] = "http://info.cern.ch/hypertext/WWW/TheProject.html";

@@ -3,10 +3,7 @@
 #ifndef PELARO_HOST_STARTUP_H
 #define PELARO_HOST_STARTUP_H
 
-#include <tcl.h>
-
-/// The one interpreter, with Tk loaded; owned by the host for the whole run.
-extern Tcl_Interp* interp;
+#include "interp.h"
 
 /// Locale, NLSPATH, the interpreter with Tcl and Tk, the command line, the fetch state, the
 /// script commands and the globals `address` and `PELARO_VERSION`. False when the program must

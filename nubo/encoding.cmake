@@ -1,6 +1,6 @@
 # The page encodings' tools: nubo-sniff prints the encoding chosen for the document on standard
-# input ("--transport LABEL" gives the Content-Type charset, "--no-detect" leaves UTF-8 detection
-# out); nubo-decode LABEL writes standard input, decoded from that encoding, as UTF-8.
+# input ("--content-type VALUE" gives the Content-Type value, "--no-detect" leaves UTF-8
+# detection out); nubo-decode LABEL writes standard input, decoded from that encoding, as UTF-8.
 if(PELARO_FUZZ)
     return()
 endif()

@@ -121,14 +121,15 @@ const char* Nubo_Tag_Attr(const char* attributes, const char* name) NUBO_NOEXCEP
 #define NUBO_MAX_BODY ((size_t)64 << 20)
 
 /// The encoding of an HTML document, as the HTML standard sniffs it: a byte order mark; then
-/// `transport`, the charset parameter of the Content-Type field (NULL when there is none; a
-/// label that names no encoding is passed over); then a <meta charset> or <meta
+/// the charset parameter of `content_type`, the Content-Type field's whole value as it came
+/// (NULL when there is none; a value without the parameter, or a label that names no
+/// encoding, is passed over); then a <meta charset> or <meta
 /// http-equiv=content-type content=...> declaration (the prescan of the first 1024 bytes,
 /// then the first one the parser would meet later in the document; one naming UTF-16 means
 /// UTF-8); then, when `detect` is non-zero, UTF-8 for a document that is valid UTF-8; else
 /// windows-1252. Returns the Encoding Standard's name of the encoding ("UTF-8",
 /// "windows-1252", "Shift_JIS", ...), a static string that Nubo_Decode always accepts.
-const char* Nubo_Sniff_Encoding(const char* bytes, size_t length, const char* transport,
+const char* Nubo_Sniff_Encoding(const char* bytes, size_t length, const char* content_type,
                                 int detect) NUBO_NOEXCEPT;
 
 /// Decodes `length` bytes in `encoding` (a canonical name or any label of it) to UTF-8, as the

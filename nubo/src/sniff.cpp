@@ -1,6 +1,7 @@
 // nubo/src/sniff.cpp: Nubo_Sniff_Encoding, the HTML standard's encoding sniffing over a whole
-// document: byte order mark, transport label, the <meta> prescan, a <meta> that the parser
-// would meet later, then UTF-8 detection or windows-1252. Decoding is encoding.cpp's.
+// document: byte order mark, the charset parameter of the Content-Type value, the <meta>
+// prescan, a <meta> that the parser would meet later, then UTF-8 detection or windows-1252.
+// Decoding is encoding.cpp's.
 #include "encoding.h"
 
 #include "nubo.h"
@@ -41,6 +42,54 @@ const char* meta_encoding(const char* name)
     if (!std::strcmp(name, "x-user-defined"))
         return "windows-1252";
     return name;
+}
+
+// HTTP's whitespace, which may surround a media type's parameters.
+bool is_http_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The value of the first non-empty charset parameter of a Content-Type value, among its
+// parameters (the text from its first ";"), as the MIME Sniffing standard parses them: names
+// ignore case, a value may be a quoted string with backslash escapes, an unquoted one loses
+// its trailing blanks; "" when there is none.
+std::string charset_parameter(const char* p)
+{
+    p = std::strchr(p, ';');
+    while (p && *p == ';') {
+        ++p;
+        while (is_http_blank(*p))
+            ++p;
+        const char* name = p;
+        while (*p && *p != ';' && *p != '=')
+            ++p;
+        bool is_charset = p - name == 7 && equal_ignoring_ascii_case(
+                                               std::string_view(name, 7), "charset");
+        if (*p != '=')
+            continue;
+        std::string value;
+        if (*++p == '"') {
+            for (++p; *p && *p != '"'; ++p) {
+                if (*p == '\\' && p[1])
+                    ++p;
+                value += *p;
+            }
+            while (*p && *p != ';')
+                ++p;
+        } else {
+            const char* start = p;
+            while (*p && *p != ';')
+                ++p;
+            const char* end = p;
+            while (end > start && is_http_blank(end[-1]))
+                --end;
+            value.assign(start, end);
+        }
+        if (is_charset && !value.empty())
+            return value;
+    }
+    return "";
 }
 
 // algorithm-for-extracting-a-character-encoding-from-a-meta-element, on a content value.
@@ -355,7 +404,7 @@ const char* later_meta(const unsigned char* s, size_t n)
 
 // The result is a static string; the caller keeps nothing to free.
 extern "C" const char* Nubo_Sniff_Encoding(const char* bytes, size_t length,
-                                           const char* transport, int detect) noexcept
+                                           const char* content_type, int detect) noexcept
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
     if (!s)
@@ -363,9 +412,12 @@ extern "C" const char* Nubo_Sniff_Encoding(const char* bytes, size_t length,
     size_t mark;
     if (const char* name = nubo::bom_encoding(s, length, &mark))
         return name;
-    if (transport) {
-        if (const char* name = nubo::encoding_for_label(transport))
-            return name;
+    if (content_type) {
+        std::string label = charset_parameter(content_type);
+        if (!label.empty()) {
+            if (const char* name = nubo::encoding_for_label(label))
+                return name;
+        }
     }
     if (const char* name = Prescan(s, length).run())
         return name;

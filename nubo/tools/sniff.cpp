@@ -1,6 +1,6 @@
 // nubo/tools/sniff.cpp: nubo-sniff prints the canonical name of the encoding that
 // Nubo_Sniff_Encoding chooses for the document on standard input.
-// Usage: nubo-sniff [--transport LABEL] [--no-detect]
+// Usage: nubo-sniff [--content-type VALUE] [--no-detect]
 #include "nubo.h"
 
 #include <cstdio>
@@ -11,15 +11,15 @@
 
 int main(int argc, char** argv)
 {
-    const char* transport = nullptr;
+    const char* content_type = nullptr;
     int detect = 1;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--transport") && i + 1 < argc) {
-            transport = argv[++i];
+        if (!std::strcmp(argv[i], "--content-type") && i + 1 < argc) {
+            content_type = argv[++i];
         } else if (!std::strcmp(argv[i], "--no-detect")) {
             detect = 0;
         } else {
-            std::fprintf(stderr, "usage: %s [--transport LABEL] [--no-detect] < DOCUMENT\n",
+            std::fprintf(stderr, "usage: %s [--content-type VALUE] [--no-detect] < DOCUMENT\n",
                          argv[0]);
             return 2;
         }
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         std::perror("nubo-sniff: standard input");
         return 1;
     }
-    std::printf("%s\n", Nubo_Sniff_Encoding(document.data(), document.size(), transport,
-                                            detect));
+    std::printf("%s\n", Nubo_Sniff_Encoding(document.data(), document.size(),
+                                            content_type, detect));
     return 0;
 }

@@ -130,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plain_interp();
     const char* bytes = reinterpret_cast<const char*>(data);
     convert(bytes, size);
-    const char* const transports[] = {nullptr, "latin1", "shift_jis"};
-    const char* encoding = Nubo_Sniff_Encoding(bytes, size, transports[size % 3], 1);
+    const char* const content_types[] = {nullptr, "text/html; charset=latin1",
+                                         "text/html; charset=shift_jis"};
+    const char* encoding = Nubo_Sniff_Encoding(bytes, size, content_types[size % 3], 1);
     size_t length = 0;
     char* text = Nubo_Decode(bytes, size, encoding, &length);
     check(text != nullptr);

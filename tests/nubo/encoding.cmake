@@ -1,7 +1,10 @@
-# Page encodings: the unit test of Nubo_Sniff_Encoding and Nubo_Decode.
+# Page encodings: the unit tests of Nubo_Decode and of Nubo_Sniff_Encoding.
 add_executable(encoding_test ${CMAKE_CURRENT_LIST_DIR}/encoding_test.cpp)
 target_link_libraries(encoding_test PRIVATE nubo GTest::gtest_main)
 gtest_discover_tests(encoding_test TEST_PREFIX nubo.encoding. PROPERTIES LABELS unit)
+add_executable(sniff_test ${CMAKE_CURRENT_LIST_DIR}/sniff_test.cpp)
+target_link_libraries(sniff_test PRIVATE nubo GTest::gtest_main)
+gtest_discover_tests(sniff_test TEST_PREFIX nubo.sniff. PROPERTIES LABELS unit)
 
 # html5lib's encoding-sniffing tests, directly and through nubo-sniff.
 nubo_conformance(encoding html5lib-encoding "html5lib's encoding tests" nubo-sniff)

@@ -1,6 +1,5 @@
 // tests/nubo/encoding_test.cpp: Nubo_Decode over every encoding (real text, invalid and cut-off
-// sequences, byte order marks) and the order in which Nubo_Sniff_Encoding weighs what a
-// document and its transport declare.
+// sequences, byte order marks). Sniffing is sniff_test.cpp's.
 #include "nubo.h"
 
 #include <gtest/gtest.h>
@@ -229,60 +228,4 @@ TEST(Decode, NoEncodingNoText)
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(*empty, '\0');
     std::free(empty);
-}
-
-TEST(Sniff, Precedence)
-{
-    const std::string pad(1100, 'x');
-    const struct {
-        const char* what;
-        std::string bytes;
-        const char* transport;
-        int detect;
-        const char* want;
-    } cases[] = {
-        {"UTF-8 mark over all", "\xEF\xBB\xBF<meta charset=koi8-r>", "windows-1251", 1,
-         "UTF-8"},
-        {"UTF-16LE mark", "\xFF\xFE<\0"s, "koi8-r", 0, "UTF-16LE"},
-        {"UTF-16BE mark", "\xFE\xFF\0<"s, nullptr, 0, "UTF-16BE"},
-        {"transport over meta", "<meta charset=koi8-r>", "Shift_JIS", 1, "Shift_JIS"},
-        {"transport label", "", " LATIN1 ", 1, "windows-1252"},
-        {"transport UTF-16 kept", "", "utf-16", 0, "UTF-16LE"},
-        {"unknown transport", "<meta charset=koi8-r>", "bogus", 0, "KOI8-R"},
-        {"meta charset", "<meta charset=\"Big5\">", nullptr, 0, "Big5"},
-        {"meta content", "<meta http-equiv=Content-Type content='text/html;charset=euc-jp'>",
-         nullptr, 0, "EUC-JP"},
-        {"meta content without pragma", "<meta content='text/html; charset=euc-jp'>",
-         nullptr, 0, "windows-1252"},
-        {"meta UTF-16 is UTF-8", "<meta charset=utf-16le>", nullptr, 0, "UTF-8"},
-        {"meta x-user-defined", "<meta charset=x-user-defined>", nullptr, 0, "windows-1252"},
-        {"meta replacement", "<meta charset=iso-2022-kr>", nullptr, 0, "replacement"},
-        {"meta past 1024 bytes", "<!--" + pad + "--><meta charset=koi8-r>", nullptr, 1,
-         "KOI8-R"},
-        {"later meta in content", "<!--" + pad + "--><meta http-equiv=content-type "
-         "content=\"text/html; charset=gbk\">", nullptr, 0, "GBK"},
-        {"first meta wins", "<meta charset=gbk><!--" + pad + "--><meta charset=koi8-r>",
-         nullptr, 0, "GBK"},
-        {"later meta in script text", "<!--" + pad + "--><script><meta charset=koi8-r>"
-         "</script>", nullptr, 0, "windows-1252"},
-        {"later meta, bad label", pad + "<meta charset=bogus><meta charset=koi8-r>", nullptr,
-         0, "KOI8-R"},
-        {"XML declaration", "<?xml version='1.0' encoding='ISO-8859-2'?><p>", nullptr, 0,
-         "ISO-8859-2"},
-        {"UTF-16 XML declaration", "<\0?\0x\0m\0l\0"s, nullptr, 0, "UTF-16LE"},
-        {"meta over detection", "<meta charset=koi8-r>caf\xC3\xA9", nullptr, 1, "KOI8-R"},
-        {"valid UTF-8 detected", "<p>caf\xC3\xA9", nullptr, 1, "UTF-8"},
-        {"ASCII detected as UTF-8", "<p>cafe", nullptr, 1, "UTF-8"},
-        {"no detection", "<p>caf\xC3\xA9", nullptr, 0, "windows-1252"},
-        {"invalid UTF-8", "<p>caf\xE9", nullptr, 1, "windows-1252"},
-        {"cut-off UTF-8", "<p>caf\xC3", nullptr, 1, "windows-1252"},
-        {"empty, detecting", "", nullptr, 1, "UTF-8"},
-        {"empty", "", nullptr, 0, "windows-1252"},
-    };
-    for (const auto& c : cases) {
-        const char* got = Nubo_Sniff_Encoding(c.bytes.data(), c.bytes.size(), c.transport,
-                                              c.detect);
-        EXPECT_STREQ(got, c.want) << c.what;
-        EXPECT_STREQ(Nubo_Sniff_Encoding(nullptr, 0, nullptr, 0), "windows-1252");
-    }
 }
