@@ -41,57 +41,91 @@ proc find_dialog {} {
 
 # Closes the dialog and takes the match off the page; the main window gets back its focus.
 proc find_close {} {
-    global find_match
     destroy .finddlg
-    set find_match ""
-    mark_clear match
+    find_drop
     focus [focus -lastfor .]
 }
 
-# Finds the next (dir 1) or the previous (dir -1) occurrence of the dialog's text.
+# The match goes, with the page's text it was an offset into.
+proc find_drop {} {
+    global find_match
+    set find_match ""
+    mark_clear match
+}
+on_page_text_drop find_drop
+
+# A new page: the dialog, if shown, says nothing of the last search.
+proc find_reset {} {
+    if {[winfo exists .finddlg]} {
+        .finddlg.status configure -text ""
+    }
+}
+on_new_page find_reset
+
+# The search: the next (dir 1) or the previous (dir -1) occurrence of `needle` in `text`, both
+# lowered, from the match shown at offset `at` (-1 for none), which was found for the text
+# `shown`. Going on from the match shown, the search begins at it, or just after it when it is
+# a match of this very text; going back, it takes the last match that ends before the last
+# character of one starting at the match shown. Past the end of the text it wraps around.
+# Returns {OFFSET WRAPPED}: OFFSET -1 for no match, WRAPPED "top" when the search went on from
+# the top, "bottom" when from the bottom, else "".
+proc find_search {text needle dir at shown} {
+    if {$dir > 0} {
+        set from [expr {$at < 0 ? 0 : ($needle eq $shown ? $at + 1 : $at)}]
+        set found [string first $needle $text $from]
+        if {$found < 0 && $from > 0} {
+            return [list [string first $needle $text] top]
+        }
+    } elseif {$at < 0} {
+        set found [string last $needle $text]
+    } else {
+        set found [string last $needle $text [expr {$at + [string length $needle] - 2}]]
+        if {$found < 0} {
+            return [list [string last $needle $text] bottom]
+        }
+    }
+    return [list $found ""]
+}
+
+# The dialog's status line after a search.
+proc find_status {at wrapped} {
+    if {$at < 0} {
+        return [get_message NoMatch "No match"]
+    }
+    switch -- $wrapped {
+        top {
+            return [get_message WrappedToTop "Reached the end of the page, continued from the top"]
+        }
+        bottom {
+            return [get_message WrappedToBottom \
+                        "Reached the top of the page, continued from the bottom"]
+        }
+    }
+    return ""
+}
+
+# Shows the next (dir 1) or the previous (dir -1) occurrence of the dialog's text: marked on
+# the page and scrolled into view, with what the search met on the dialog's status line.
 proc find_step {dir} {
     global find_match find_needle page_lower
     if {![winfo exists .finddlg]} {
         return
     }
     set needle [string tolower [.finddlg.f1.text get]]
+    set at -1
     set status ""
-    if {$needle eq ""} {
-        set at -1
-    } else {
-        page_text
-        set n [string length $needle]
-        set at [expr {$find_match eq "" ? -1 : [lindex $find_match 0]}]
-        if {$dir > 0} {
-            # from the match shown, or from just after it when it is this text's
-            set from [expr {$at < 0 ? 0 : ($needle eq $find_needle ? $at + 1 : $at)}]
-            set at [string first $needle $page_lower $from]
-            if {$at < 0 && $from > 0} {
-                set at [string first $needle $page_lower]
-                set status [get_message WrappedToTop \
-                                "Reached the end of the page, continued from the top"]
-            }
-        } elseif {$at < 0} {
-            set at [string last $needle $page_lower]
-        } else {
-            # a match that ends before the last character of one starting at the match shown
-            set at [string last $needle $page_lower [expr {$at + $n - 2}]]
-            if {$at < 0} {
-                set at [string last $needle $page_lower]
-                set status [get_message WrappedToBottom \
-                                "Reached the top of the page, continued from the bottom"]
-            }
-        }
-        if {$at < 0} {
-            set status [get_message NoMatch "No match"]
-        }
+    if {$needle ne ""} {
+        page_text_read
+        set shown [expr {$find_match eq "" ? -1 : [lindex $find_match 0]}]
+        lassign [find_search $page_lower $needle $dir $shown $find_needle] at wrapped
+        set status [find_status $at $wrapped]
     }
     .finddlg.status configure -text $status
     if {$at < 0} {
-        set find_match ""
-        mark_clear match
+        find_drop
         return
     }
+    set n [string length $needle]
     set find_match [list $at $n]
     set find_needle $needle
     mark_span match $at [expr {$at + $n}]

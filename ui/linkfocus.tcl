@@ -13,7 +13,8 @@ set link_focus -1
 set link_focus_item ""
 set link_traverse 1
 
-# Every press on the page clears the mark, so it goes by its id rather than by its tag.
+# Every press on the page clears the mark, so it goes by its id rather than by its tag; so
+# does a new page.
 proc link_focus_clear {} {
     global link_focus link_focus_item
     set link_focus -1
@@ -22,6 +23,7 @@ proc link_focus_clear {} {
         set link_focus_item ""
     }
 }
+on_new_page link_focus_clear
 
 proc link_focus_set {i} {
     global link_focus link_focus_item linkx linky linkw linkh

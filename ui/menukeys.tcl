@@ -5,8 +5,13 @@
 # traversal (bound on "all") looks for the bar among the main window's children and takes .m,
 # which is never mapped: the bar on the screen is the clone of .m that Tk made for the window,
 # and the global grab of the unmapped .m fails ("grab failed: window not viewable"). The
-# binding on the main window runs before the one on "all" and ends the event there.
+# binding on the main window runs before the one on "all" and ends the event there, unless Tk
+# lacks what the traversal uses (menu_traversal_ready): then the key goes on to Tk's own.
+# Returns whether the key was taken.
 proc menu_traverse {char} {
+    if {![menu_traversal_ready]} {
+        return 0
+    }
     set bar ""
     foreach w [winfo children .] {
         if {[winfo class $w] eq "Menu" && [$w cget -type] eq "menubar" && [winfo viewable $w]} {
@@ -15,7 +20,7 @@ proc menu_traverse {char} {
         }
     }
     if {$bar eq "" || ($char ne "" && [menu_mnemonic_entry $bar $char] eq "")} {
-        return
+        return 1
     }
     tk_menuSetFocus $bar
     set ::tk::Priv(window) $bar
@@ -30,6 +35,19 @@ proc menu_traverse {char} {
     } else {
         tk::TraverseWithinMenu $bar $char
     }
+    return 1
+}
+
+# Whether Tk has the procedures and the record of its menu code (menu.tcl) that menu_traverse
+# uses: they are Tk's own private ones, which another release of Tk may not have.
+proc menu_traversal_ready {} {
+    foreach name {::tk_menuSetFocus ::tk::SaveGrabInfo ::tk::MenuFirstEntry
+                  ::tk::TraverseWithinMenu} {
+        if {[namespace which -command $name] eq ""} {
+            return 0
+        }
+    }
+    return [array exists ::tk::Priv]
 }
 
 # The index of the first entry of a menu whose underlined character is `char`, letter case
@@ -49,5 +67,5 @@ proc menu_mnemonic_entry {m char} {
     }
     return ""
 }
-bind . <Alt-Key> {menu_traverse %A; break}
-bind . <F10> {menu_traverse ""; break}
+bind . <Alt-Key> {if {[menu_traverse %A]} break}
+bind . <F10> {if {[menu_traverse ""]} break}

@@ -13,14 +13,26 @@ proc change_url {} {
     append address $path
 }
 
-# Loads the address in the address bar in place of the current page. The previous page and its
-# links go first, so that a load that fails leaves nothing of it behind.
+# What a new page resets beyond the canvas: each job that keeps something of the page registers
+# a procedure of its own here (on_new_page), and move_to_url calls them, in the order they were
+# registered, once the page is deleted.
+set new_page_resets {}
+
+proc on_new_page {reset} {
+    global new_page_resets
+    lappend new_page_resets $reset
+}
+
+# Loads the address in the address bar in place of the current page. The previous page and all
+# that the jobs keep of it go first, so that a load that fails leaves nothing of it behind. The
+# page's bounds count the load's time from its start, fetch included (html_render).
 proc move_to_url {} {
-    global message PELARO_VERSION load_started
+    global message PELARO_VERSION new_page_resets
     set started [clock milliseconds]
     .frame.browser delete rendered
-    reading_reset
-    link_map_reset
+    foreach reset $new_page_resets {
+        $reset
+    }
     set url [.addressbar.url get]
     set message "[get_message Loading Loading] [cut_text $url]"
     window_title "Pelaro - $url"
@@ -31,8 +43,7 @@ proc move_to_url {} {
             "<br>Copyright (C) 2026 the Pelaro developers</body></html>"]
         set_internal data $page
         set_internal type "text/html"
-        set load_started $started
-        html_render
+        html_render $started
         set message [get_message Loaded Loaded]
     } else {
         set status [Nubo_Create $url]
@@ -42,8 +53,7 @@ proc move_to_url {} {
             Nubo_Send_Request
             # Nubo_Send_Request sets content_type in this procedure's own frame.
             if {$content_type eq "text/html"} {
-                set load_started $started
-                html_render
+                html_render $started
                 set message [get_message Loaded Loaded]
             }
         }

@@ -5,8 +5,17 @@
 # Reading aids: finding text in the page, selecting and copying it, and reaching links from the
 # keyboard. What they draw (a match, the selection, the focus mark on a link) carries the tag
 # `reading`, never `rendered`, and lies within the boxes of the runs it covers, so that the
-# page's items, its box and its link map stay exactly as the renderer left them. move_to_url
-# drops it all with the page (reading_reset).
+# page's items, its box and its link map stay exactly as the renderer left them. A new page
+# drops it all (page_text_reset and the jobs' own resets).
+
+# The jobs that keep offsets into the page's text (the match, the selection) register here
+# (on_page_text_drop) what lets them go: offsets into an older page mean nothing on this one.
+set page_text_drops {}
+
+proc on_page_text_drop {drop} {
+    global page_text_drops
+    lappend page_text_drops $drop
+}
 
 # The page's text: the runs in drawing order, those of one line joined as drawn and the lines
 # by a newline, with where each run and each line starts in it. A line is the runs drawn with
@@ -41,15 +50,18 @@ proc page_text_current {} {
                   && "rendered" ni [$c gettags [$c find above $last]]}]
 }
 
-# Reads the drawn page into the page's text unless it holds this page already. Offsets into an
-# older page mean nothing here, so the match and the selection go with it.
-proc page_text {} {
+# Reads the drawn page into the page's text (page_text) unless it holds this page already; the
+# offsets into the older page go with it.
+proc page_text_read {} {
     global page_text page_lower page_text_ends page_run_start page_run_item page_run_x \
-        page_run_font page_line_start page_line_run page_line_y page_line_height
+        page_run_font page_line_start page_line_run page_line_y page_line_height \
+        page_text_drops
     if {[page_text_current]} {
         return
     }
-    reading_offsets_drop
+    foreach drop $page_text_drops {
+        $drop
+    }
     page_text_forget
     set c .frame.browser
     set ids [$c find withtag rendered]
@@ -287,29 +299,17 @@ proc page_box_of {a b} {
                 [expr {$y + [lindex $page_line_height $line]}]]
 }
 
-# What a new page leaves behind: the marks, the page's text, the match, the selection and the
-# link's focus mark. Offsets into the page go as soon as the page's text is read anew.
-proc reading_offsets_drop {} {
-    global find_match select_anchor
-    set find_match ""
-    mark_clear match
-    set select_anchor ""
-    select_clear
-}
-
-proc reading_reset {} {
-    global select_press link_focus_item
+# A new page: every mark of the reading aids goes, the offsets into the page's text, and the
+# text itself.
+proc page_text_reset {} {
+    global page_text_drops
     # move_to_url has deleted the page, so a search by tag is cheap here
     .frame.browser delete reading
     array unset ::mark_lines
     array unset ::mark_item
-    set link_focus_item ""
-    reading_offsets_drop
-    page_text_forget
-    set select_press ""
-    select_stop
-    link_focus_clear
-    if {[winfo exists .finddlg]} {
-        .finddlg.status configure -text ""
+    foreach drop $page_text_drops {
+        $drop
     }
+    page_text_forget
 }
+on_new_page page_text_reset

@@ -15,6 +15,7 @@ proc link_map_reset {} {
     set page_box ""
     index_links
 }
+on_new_page link_map_reset
 
 # The pointer's position in page coordinates: the window position plus the part of the page
 # scrolled out of view, measured against the right and bottom edges of everything drawn (the

@@ -11,6 +11,20 @@ set item_budget 1000000
 set load_limit_ms 60000
 set page_edge [expr {1 << 30}]
 
+# The numbers that the checks of the bounds rest on (bounded_run, fit_run):
+# - check_weight: the most that the walk's tokens weigh between two checks (a tag weighs 1, a
+#   text run its bytes and 1 more), and so the longest run that the text script draws;
+# - glyph_width_max: no character is wider, in pixels (Xft keeps an advance in 16 bits);
+# - line_top_max: the lowest top of a line before the page is cut, in pixels: 2^30, whatever a
+#   test makes of page_edge, less room for the line breaks of one check;
+# - deadline_parts: the drawing stops one part in so many of load_limit_ms early;
+# - piece_chars: the characters of a piece that fit_run measures and draws at a time.
+set check_weight 8192
+set glyph_width_max 32768
+set line_top_max [expr {(1 << 30) - (1 << 24)}]
+set deadline_parts 60
+set piece_chars 512
+
 # The font of family Times at a size: one named font per size, made when first needed and then
 # kept. Each is held by a hidden item of the canvas, so that Tk keeps it open: measuring a font
 # that nothing uses makes Tk open it again on every call. Hidden items have no bounding box, so
@@ -27,7 +41,17 @@ proc times {size} {
     return $times_fonts($size)
 }
 
-# Moves the pen held in the caller's variables to the start of the next line.
+# The tags that end the line, each with the x at which the next line starts and the size of the
+# font from then on: a heading's own, the body's 14 points after it, "" for the font in force.
+array set line_break {
+    h1 {0 34}   h2 {0 30}   h3 {0 24}   h4 {0 20}   h5 {0 18}   h6 {0 16}
+    /h1 {0 14}  /h2 {0 14}  /h3 {0 14}  /h4 {0 14}  /h5 {0 14}  /h6 {0 14}
+    p {0 ""}    /p {0 ""}   dt {0 ""}   dl {0 ""}   /dl {0 ""}  br {0 ""}   hr {0 ""}
+    dd {64 ""}
+}
+
+# Moves the pen held in the caller's variables to the start of the next line. The tag script
+# of html_render makes the same move written out; a test holds the two to one another.
 proc newline {xvar yvar fontvar} {
     upvar 1 $xvar x $yvar y $fontvar font
     incr y [font metrics $font -linespace]
@@ -92,13 +116,13 @@ proc fit_prefix {text room font} {
 # up to twice as long as measuring it (the canvas lays the text out again), so measuring stops
 # a third of the way from its start to the deadline.
 proc fit_run {text x font deadline} {
-    global page_edge
+    global page_edge piece_chars
     set length [string length $text]
     set began [clock milliseconds]
     set pieces {}
     set start 0
     while {$start < $length} {
-        set end [whole_end $text [expr {$start + 511}]]
+        set end [whole_end $text [expr {$start + $piece_chars - 1}]]
         set piece [string range $text $start $end]
         set width [font measure $font $piece]
         if {$x + $width > $page_edge} {
@@ -151,22 +175,23 @@ proc bounded_token {} {
 # page's bounds (the deadline, the budget), draws what fits of the run, and grants the weight
 # that the walk's tokens may take till the next check. Runs in html_render's frame.
 #
-# The grant, in the walk's weights (a tag weighs 1, a text run its bytes and 1 more), is at
-# most 8192: characters slow to measure take well under a second so, and a run that the text
-# script draws is too short for its width to pass what font measure's int holds. It is at most
-# half the items left, as each run may be a link of two; and, no character being wider than
-# 32767 pixels (Xft keeps an advance in 16 bits), no more than keeps the pen off the right
-# edge. A line break moves the pen down by a linespace, some tens of pixels, so 8192 of them
-# stay far from the bottom edge, 2^30 whatever a test makes of page_edge; no page within the
-# network's 64 MiB gets near it, a page that a script sets may.
+# The grant, in the walk's weights, is at most check_weight (8192): characters slow to measure
+# take well under a second so, and a run that the text script draws is too short for its width
+# (at most check_weight characters of glyph_width_max pixels, 2^28) to pass what font
+# measure's int holds. It is at most half the items left, as each run may be a link of two; and
+# no more than keeps the pen off the right edge, a character being at most glyph_width_max
+# wide. A line break moves the pen down by a linespace, some tens of pixels, so 8192 of them
+# stay within the 2^24 pixels below line_top_max; no page within the network's 64 MiB gets
+# near it, a page that a script sets may.
 #
 # bounded_run ?TEXT?: with no TEXT, the check alone (a tag's).
 proc bounded_run {args} {
     upvar 1 link link started started probes probes fonts fonts
-    global renx reny current_font page_edge item_budget load_limit_ms times_fonts
-    # The drawing stops a sixtieth of the limit early (1 s of 60), which covers the last tokens
+    global renx reny current_font page_edge item_budget load_limit_ms times_fonts check_weight \
+        glyph_width_max line_top_max deadline_parts
+    # The drawing stops a part of the limit early (1 s of 60), which covers the last tokens
     # between two checks and the refresh after the drawing.
-    set deadline [expr {$started + $load_limit_ms - $load_limit_ms / 60}]
+    set deadline [expr {$started + $load_limit_ms - $load_limit_ms / $deadline_parts}]
     # The number of items drawn: the canvas numbers its items in the order they are made, so
     # a hidden probe made now has the number of the first one that html_render made, and one
     # more for every item since: the page's, the other probes and the items that hold fonts
@@ -176,13 +201,14 @@ proc bounded_run {args} {
                      - ([array size times_fonts] - $fonts)}]
     set cost [expr {[llength $args] == 0 ? 0 : $link eq "" ? 1 : 2}]
     if {[clock milliseconds] >= $deadline || $items + $cost > $item_budget
-            || $reny > (1 << 30) - (1 << 24)} {
+            || $reny > $line_top_max} {
         page_cut
         return
     }
     if {[llength $args] == 0} {
         # a tag: nothing to draw
-    } elseif {$renx <= $page_edge - (1 << 28) && [string length [lindex $args 0]] <= 8192} {
+    } elseif {$renx <= $page_edge - $check_weight * $glyph_width_max
+              && [string length [lindex $args 0]] <= $check_weight} {
         incr renx [draw_run $renx $reny $current_font [lindex $args 0] $link]
     } elseif {$renx <= $page_edge} {
         # Else the line was cut at the edge, and the rest of it is not drawn.
@@ -198,28 +224,25 @@ proc bounded_run {args} {
             return
         }
     }
-    set grant [expr {min(8192, ($item_budget - $items - $cost) / 2,
-                         ($page_edge - $renx) / 32768)}]
+    set grant [expr {min($check_weight, ($item_budget - $items - $cost) / 2,
+                         ($page_edge - $renx) / $glyph_width_max)}]
     watch_html_walk [expr {max(0, $grant)}] bounded_token
 }
 
 # Draws the page in the host's response buffer, one tag or text run at a time, line by line
 # and without wrapping. The two scripts run in this procedure's frame, so they share its
-# title, wintitle and link, and the bounds' state: when the load started (load_started, which
-# move_to_url sets for it, else now), and what bounded_run keeps between its checks. The walk
-# calls bounded_run back every few thousand bytes of the page (watch_html_walk), so that the
-# quick way of the text script costs the bounds nothing.
-proc html_render {} {
-    global renx reny current_font load_started line_height linkx linky linkw linkh links
+# title, wintitle and link, and the bounds' state: when the load started (`started`, in
+# milliseconds: the caller's load, else now), and what bounded_run keeps between its checks. The
+# walk calls bounded_run back every few thousand bytes of the page (watch_html_walk), so that
+# the quick way of the text script costs the bounds nothing.
+proc html_render {{started ""}} {
+    global renx reny current_font line_height linkx linky linkw linkh links line_break
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
-    # So have the scripts' own: the lowered tag name, width (text_item sets it for every run),
-    # and a link run's height and bottom.
-    unset -nocomplain tagname tagattr data tag width height bottom
-    if {[info exists load_started]} {
-        set started $load_started
-        unset load_started
-    } else {
+    # So have the scripts' own: the lowered tag name, a line break's font size, width (text_item
+    # sets it for every run), and a link run's height and bottom.
+    unset -nocomplain tagname tagattr data tag size width height bottom
+    if {$started eq ""} {
         set started [clock milliseconds]
     }
     # The bounds' state (bounded_run): the probes by which it counts the page's items, which
@@ -238,24 +261,6 @@ proc html_render {} {
         switch -- [set tag [string tolower $tagname]] {
             title   {set title 1}
             /title  {set title 0}
-            h1 - h2 - h3 - h4 - h5 - h6 - /h1 - /h2 - /h3 - /h4 - /h5 - /h6 -
-            p - /p - dt - dl - dd - /dl - br - hr {
-                # A new line, as newline makes it (written out here: a procedure call costs
-                # more than the line break itself), by the linespace of the font in force
-                # before the tag's own change.
-                incr reny $line_height($current_font)
-                set renx 0
-                switch -- $tag {
-                    h1 {set current_font [times 34]}
-                    h2 {set current_font [times 30]}
-                    h3 {set current_font [times 24]}
-                    h4 {set current_font [times 20]}
-                    h5 {set current_font [times 18]}
-                    h6 {set current_font [times 16]}
-                    /h1 - /h2 - /h3 - /h4 - /h5 - /h6 {set current_font [times 14]}
-                    dd {set renx 64}
-                }
-            }
             a       {set link [Nubo_Attr_HTML $tagattr href]}
             /a      {set link ""}
             img {
@@ -264,6 +269,18 @@ proc html_render {} {
                     set alt IMG
                 }
                 bounded_run "\[$alt\]"
+            }
+            default {
+                if {[info exists line_break($tag)]} {
+                    # A new line, as newline makes it (written out here: a procedure call
+                    # costs more than the line break itself), by the linespace of the font in
+                    # force before the tag's own change; then the tag's x and font (line_break).
+                    incr reny $line_height($current_font)
+                    lassign $line_break($tag) renx size
+                    if {$size ne ""} {
+                        set current_font [times $size]
+                    }
+                }
             }
         }
     } {

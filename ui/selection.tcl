@@ -89,7 +89,7 @@ proc select_drag {x y} {
     if {$select_press eq ""} {
         return
     }
-    page_text
+    page_text_read
     if {$select_anchor eq ""} {
         set select_anchor [page_offset_at {*}$select_press boundary]
     }
@@ -125,13 +125,29 @@ proc select_stop {} {
     set select_scroll ""
 }
 
+# The selection goes, with the page's text it was offsets into.
+proc select_drop {} {
+    global select_anchor
+    set select_anchor ""
+    select_clear
+}
+on_page_text_drop select_drop
+
+# A new page: no drag goes on from a press on the last one.
+proc select_reset {} {
+    global select_press
+    set select_press ""
+    select_stop
+}
+on_new_page select_reset
+
 proc select_word {x y {time 0}} {
     global select_press page_text
     if {$select_press eq "" || [made_during_load $time]} {
         return
     }
     set select_press ""
-    page_text
+    page_text_read
     set c .frame.browser
     set at [page_offset_at [$c canvasx $x] [$c canvasy $y] char]
     if {$at >= 0} {
@@ -145,7 +161,7 @@ proc select_all {w} {
     if {[winfo class $w] eq "Entry"} {
         return
     }
-    page_text
+    page_text_read
     select_set 0 [string length $page_text]
 }
 
