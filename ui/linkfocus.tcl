@@ -79,6 +79,8 @@ proc link_focus_check {} {
     }
 }
 
+# On the page canvas's binding tag page_link_focus, ahead of Tk's traversal (on "all"), which a
+# step that stays on the page ends.
 bind page_link_focus <<NextWindow>> {if {[link_focus_step 1]} break}
 bind page_link_focus <<PrevWindow>> {if {[link_focus_step -1]} break}
 bind page_link_focus <<TraverseIn>> {link_focus_clear; link_focus_step $link_traverse}

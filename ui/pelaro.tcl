@@ -33,20 +33,23 @@ bind .addressbar.url <Return> move_to_url
 
 window_page_frame
 
-# The page canvas's binding tags, in the order their bindings run: a press is judged by the
-# selection on the page it was made on, before a click on a link loads the next one (the
-# selection's tag never breaks a pointer event, so the others see every one); the keys of the
-# link focus come before Tk's traversal, which they may end; the links' pointer bindings; the
-# wheel; the click that takes the keyboard focus; then Tk's own.
+# The page canvas's bindings: each job binds a tag of its own, given to the canvas here in the
+# order the bindings run. The selection's (selection.tcl) judges a press on the page it was made
+# on, before a click on a link loads the next one, and breaks no pointer event; the link
+# focus's keys (linkfocus.tcl) come before Tk's traversal, which they may end; then the link
+# map's pointer bindings (pointer.tcl), the wheel and the click that takes the keyboard focus
+# (scroll.tcl), and Tk's own.
 bindtags .frame.browser {page_select page_link_focus page_pointer page_wheel .frame.browser
                          page_focus Canvas . all}
 # The page canvas leaves its pointer events to its bindings: Tk's own search for the item under
 # the pointer (for item bindings and the `current` tag, neither of which the page uses) would
 # visit every item of the page on every motion, press and release, and again at each redraw.
 canvas_no_pick .frame.browser
-# The page takes its place in the focus order, after the Jump button (linkfocus.tcl).
+# The page takes its place in the focus order, after the Jump button (linkfocus.tcl), and
+# serves its selection (selection.tcl).
 .frame.browser configure -takefocus 1
 select_serve
 
+# The first load, before the window is first shown.
 move_to_url
 refresh

@@ -139,5 +139,6 @@ proc pointer_click {x y {time 0}} {
     flush stdout
 }
 
+# The page canvas's binding tag page_pointer (the spine gives the canvas its tags).
 bind page_pointer <Motion> {pointer_motion %x %y}
 bind page_pointer <Button-1> {pointer_click %x %y %t}

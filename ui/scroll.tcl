@@ -26,6 +26,7 @@ proc wheel {axis notches} {
     global scroll_line
     scroll_page $axis [expr {round(-$notches * 5 * $scroll_line)}]
 }
+# On the page canvas's binding tag page_wheel (the spine gives the canvas its tags).
 bind page_wheel <Button-4> {wheel y 1}
 bind page_wheel <Button-5> {wheel y -1}
 bind page_wheel <Shift-Button-4> {wheel x 1}
@@ -55,5 +56,6 @@ foreach key {Prior Next Home End Up Down Left Right} {
     bind . <Key-$key> [list page_key %W $key]
 }
 
-# A click on the page takes the focus out of the address bar, so that the keys scroll again.
+# A click on the page takes the focus out of the address bar, so that the keys scroll again
+# (the page canvas's binding tag page_focus, apart from the link bindings).
 bind page_focus <ButtonPress-1> {focus %W}

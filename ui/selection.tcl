@@ -182,6 +182,9 @@ proc select_serve {} {
         select_fetch
 }
 
+# On the page canvas's binding tag page_select, the first of its tags: a press is judged on the
+# page it was made on, before a click on a link loads the next one. It never breaks a pointer
+# event: the link and focus bindings after it see every one.
 bind page_select <ButtonPress-1> {select_start %x %y %t}
 bind page_select <B1-Motion> {select_drag %x %y}
 bind page_select <ButtonRelease-1> select_stop
