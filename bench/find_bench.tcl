@@ -29,11 +29,11 @@ proc ms {script} {
 }
 
 # Reading the page's text: the first time, and again from scratch.
-set first_read [ms page_text]
+set first_read [ms page_text_read]
 set reads {}
 for {set i 0} {$i < 3} {incr i} {
     set page_text_ends ""
-    lappend reads [ms page_text]
+    lappend reads [ms page_text_read]
 }
 
 # Milliseconds of each of `steps` searches for the next match of a text, from the top of the

@@ -128,41 +128,26 @@ proc time_scroll {c steps} {
     return $got
 }
 
+# The interface's files (ui/), beside this folder.
+set floor_ui [file join [file dirname [file dirname [file normalize [info script]]]] ui]
+
 # The browser's window as the interface builds it (address bar, menu bar with its File menu,
-# icon, canvas, scrollbars and status line), for the floors that show a whole window; from the
-# build folder (./pelaro.gif).
+# icon, canvas, scrollbars and status line): the interface's own window.tcl, and its spine
+# (pelaro.tcl) run step by step as the program runs it, with what the spine calls beyond the
+# window made to do nothing: the host's commands, which a bare wish lacks, the link map and the
+# first load. The canvas has the browser's binding tags, with nothing bound to them. From the
+# build folder (./pelaro.gif); the status line says "Loaded", as after the browser's load.
 proc floor_window {} {
-    wm title . "Pelaro"
-    wm geometry . 500x500
-    frame .addressbar
-    pack .addressbar -side top -fill x
-    label .addressbar.label -text "URL: "
-    pack .addressbar.label -side left
-    entry .addressbar.url -textvariable address
-    pack .addressbar.url -fill both -expand true -side left
-    button .addressbar.jump -text Jump
-    pack .addressbar.jump -side right
-    frame .frame
-    canvas .frame.browser -background white
-    menu .m -type menubar
-    image create photo logo -file ./pelaro.gif
-    wm iconphoto . logo
-    . configure -menu .m
-    .m add cascade -label File -underline 0 -menu .m.m1
-    .m add command -label About -underline 0
-    menu .m.m1 -tearoff no
-    .m.m1 add command -label Open -underline 0
-    .m.m1 add separator
-    .m.m1 add command -label Quit -underline 0 -command {exit 0}
-    scrollbar .frame.scrolly -command {.frame.browser yview}
-    scrollbar .frame.scrollx -command {.frame.browser xview} -orient horizontal
+    global floor_ui
+    foreach name {Nubo_Library_Init canvas_no_pick link_map_reset select_serve move_to_url
+                  refresh} {
+        proc ::$name args {}
+    }
+    proc ::get_message {key fallback} {
+        return $fallback
+    }
+    set ::PELARO_VERSION 0.5A
+    uplevel #0 [list source -encoding utf-8 [file join $floor_ui window.tcl]]
+    uplevel #0 [list source -encoding utf-8 [file join $floor_ui pelaro.tcl]]
     set ::message Loaded
-    label .frame.message -textvariable message -anchor w
-    grid .frame.browser -row 0 -column 0 -sticky news
-    grid .frame.scrolly -row 0 -column 1 -sticky news
-    grid .frame.scrollx -row 1 -column 0 -sticky news
-    grid .frame.message -row 2 -column 0 -sticky news
-    pack .frame -fill both -expand true
-    grid rowconfigure .frame 0 -weight 1
-    grid columnconfigure .frame 0 -weight 1
 }

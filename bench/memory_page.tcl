@@ -11,9 +11,9 @@ lassign $env(PELARO_BENCH_ARGS) url items_file
 
 set marks [list [rss]]
 rename html_render page_html_render
-proc html_render {} {
+proc html_render {args} {
     lappend ::marks [rss]
-    page_html_render
+    page_html_render {*}$args
     lappend ::marks [rss]
 }
 rename refresh page_refresh

@@ -49,11 +49,13 @@ namespace eval discard {
 }
 
 set c .frame.browser
-set browser_bindings [list <Motion> [bind $c <Motion>] <Button-1> [bind $c <Button-1>]]
+# The pointer's bindings are those of the canvas's binding tag page_pointer (ui/pointer.tcl).
+set browser_bindings [list <Motion> [bind page_pointer <Motion>] \
+                          <Button-1> [bind page_pointer <Button-1>]]
 set floor_bindings {<Motion> {. configure -cursor left_ptr} <Button-1> {puts "%x %y"; flush stdout}}
 proc use_bindings {bindings} {
     foreach {event script} $bindings {
-        bind .frame.browser $event $script
+        bind page_pointer $event $script
     }
 }
 

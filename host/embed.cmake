@@ -1,5 +1,5 @@
 # host/embed.cmake: writes the user-interface script as the byte array pelaro_tcl and its
-# length pelaro_tcl_len. cmake -DSOURCE=ui/pelaro.tcl -DOUTPUT=pelaro_tcl.cpp -DNAME=... -P
+# length pelaro_tcl_len. cmake -DSOURCE=interface.tcl -DOUTPUT=pelaro_tcl.cpp -DNAME=... -P
 file(READ "${SOURCE}" hex HEX)
 string(LENGTH "${hex}" digits)
 if(digits EQUAL 0)
