@@ -177,10 +177,16 @@ struct NuboClientState {
     bool bad_coding = false;        // a coding nubo cannot undo, or a stream that is not valid
 
     // The body limit: bytes handed on so far, after content decoding, and of a coded body the
-    // bytes as they came.
+    // bytes as they came and what each stage of its decoding made, the bytes that the next
+    // stage passes over after its stream's end included.
     size_t body_bytes = 0;
     size_t coded_bytes = 0;
+    std::vector<size_t> stage_bytes;    // per inflater
     bool body_too_large = false;
+
+    // The exchange's end: decoding, which libcurl cannot interrupt, stops there too.
+    Clock::time_point deadline;
+    bool decoding_expired = false;
 
     void publish()
     {
@@ -492,16 +498,28 @@ bool set_up_decoding(NuboClientState* s)
         if (!s->inflaters.back())
             return false;
     }
+    s->stage_bytes.assign(s->inflaters.size(), 0);
     return true;
 }
 
 // Undoes the codings from `stage` on and hands what comes out on; false when a stream is not
-// valid or the body passes the limit.
+// valid, a stage's output passes the limit or the exchange's time is up. A block that a stage
+// makes counts against the limit whether the next stage decodes it or passes it over, so that
+// no stack of codings makes more than the limit at any stage.
 bool decode(NuboClientState* s, size_t stage, const char* bytes, size_t n)
 {
     if (stage == s->inflaters.size())
         return hand_on(s, bytes, n);
     return s->inflaters[stage]->feed(bytes, n, [s, stage](const char* out, size_t made) {
+        if (made > NUBO_MAX_BODY - s->stage_bytes[stage]) {
+            s->body_too_large = true;
+            return false;
+        }
+        s->stage_bytes[stage] += made;
+        if (Clock::now() >= s->deadline) {
+            s->decoding_expired = true;
+            return false;
+        }
         return decode(s, stage + 1, out, made);
     });
 }
@@ -540,7 +558,7 @@ size_t on_body_bytes(char* bytes, size_t size, size_t count, void* user)
     }
     s->coded_bytes += total;
     if (!decode(s, 0, bytes, total)) {
-        s->bad_coding = !s->body_too_large;
+        s->bad_coding = !s->body_too_large && !s->decoding_expired;
         return 0;
     }
     return total;
@@ -659,7 +677,10 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     s->bad_coding = false;
     s->body_bytes = 0;
     s->coded_bytes = 0;
+    s->stage_bytes.clear();
     s->body_too_large = false;
+    s->deadline = deadline;
+    s->decoding_expired = false;
     s->error[0] = '\0';
     // libcurl reads a time-out of 0 as none, so what is left is at least 1 ms.
     long left_ms = static_cast<long>(
@@ -689,7 +710,7 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
         debug("nothing received for %ld ms", limits.idle_timeout_ms);
     else if (s->body_too_large)
         debug("body larger than %zu bytes", NUBO_MAX_BODY);
-    else if (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline)
+    else if (s->decoding_expired || (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline))
         debug("exchange not over after %ld ms", limits.total_timeout_ms);
     else
         debug("%s", s->error[0] ? s->error : curl_easy_strerror(rc));

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -768,6 +769,37 @@ TEST_F(HttpTest, BodiesPastTheLimitFail)
             EXPECT_LE(rec_.body.size(), NUBO_MAX_BODY) << row.path;
         else
             EXPECT_EQ(rec_.body, TestServer::generated_body(NUBO_MAX_BODY)) << row.path;
+    }
+}
+
+// Each stage of a stack of codings counts what it makes against the body limit, the bytes that
+// the stage under it passes over after its stream's end included. The page is coded "gzip,
+// deflate, gzip, gzip" with zeros after its gzip stream, so the deflate stage makes that stream
+// and the zeros: up to the limit the page stands as decoded, one byte past it fails. A few
+// kilobytes on the wire stand for each.
+TEST_F(HttpTest, EveryStageOfStackedCodingsCountsAgainstTheLimit)
+{
+    const std::string text = "<p>the page under four codings\n";
+    const int64_t limit = static_cast<int64_t>(NUBO_MAX_BODY);
+    const int64_t inner = static_cast<int64_t>(packed(text, 15 + 16).size());
+    const struct { const char* path; int64_t zeros; bool whole; } cases[] = {
+        {"/none", 0, true},
+        {"/within", 1 << 20, true},
+        {"/at", limit - inner, true},
+        {"/past", limit - inner + 1, false},
+        {"/far-past", 2 * limit, false},
+    };
+    for (const auto& row : cases)
+        server_.add_route(Route(row.path).body(text).stacked_bomb(row.zeros));
+    start();
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_EQ(get(c, row.path) == 0, row.whole) << row.path;
+        EXPECT_EQ(rec_.body, text) << row.path << ": decoded before the zeros";
+        EXPECT_NE(std::find(rec_.events.begin(), rec_.events.end(),
+                            "header Content-Encoding=gzip, deflate, gzip, gzip"),
+                  rec_.events.end()) << row.path;
     }
 }
 
