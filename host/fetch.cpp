@@ -18,6 +18,7 @@
 #include "bridge.h"
 #include "command_result.h"
 #include "nubo.h"
+#include "pelaro_version.h"
 #include "startup.h"
 #include "tcl_text.h"
 
@@ -268,6 +269,7 @@ const char* fetch_charset()
 
 int tcl_nubo_library_init(ClientData, Tcl_Interp* interp, int, const char*[])
 {
+    Nubo_Set_User_Agent("Pelaro/" PELARO_VERSION);
     char* buffer = Tcl_Alloc(512);
     std::snprintf(buffer, 512, "%d", Nubo_Library_Init());
     return done_dynamic(interp, buffer);

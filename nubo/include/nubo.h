@@ -62,6 +62,11 @@ void Nubo_Do_Debug(int on) NUBO_NOEXCEPT;
 /// first Nubo_Create, which returns NULL when that fails.
 int Nubo_Library_Init(void) NUBO_NOEXCEPT;
 
+/// Sets the User-Agent field of every request sent afterwards (the text is copied); NULL or ""
+/// sends none, which is the setting until the first call. 0, or -1 for a text with a control
+/// character other than tab, which would break the request.
+int Nubo_Set_User_Agent(const char* agent) NUBO_NOEXCEPT;
+
 /// Parses an absolute URL. The caller releases the result with Nubo_Free_URL; NULL when the
 /// text is not an absolute URL.
 NuboURL* Nubo_Parse_URL(const char* text) NUBO_NOEXCEPT;

@@ -5,6 +5,7 @@
 
 #include "encoding_indexes.h"
 #include "nubo.h"
+#include "nubo_utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -184,43 +185,6 @@ private:
     size_t cap_ = 0;
 };
 
-// The one sequence at s (s[0] >= 0x80), as the Encoding Standard's UTF-8 decoder reads it: its
-// length when it is well-formed (*ok set); otherwise the length of its maximal subpart, the
-// bytes that one U+FFFD replaces (the byte after them starts afresh).
-size_t utf8_sequence(const unsigned char* s, size_t n, bool* ok)
-{
-    unsigned char b = s[0], lower = 0x80, upper = 0xBF;
-    size_t need;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        if (b == 0xE0)
-            lower = 0xA0;               // no overlong form
-        else if (b == 0xED)
-            upper = 0x9F;               // no surrogate
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        if (b == 0xF0)
-            lower = 0x90;
-        else if (b == 0xF4)
-            upper = 0x8F;               // nothing past U+10FFFF
-    } else {
-        *ok = false;
-        return 1;
-    }
-    for (size_t i = 1; i <= need; ++i) {
-        if (i >= n || s[i] < lower || s[i] > upper) {
-            *ok = false;
-            return i;
-        }
-        lower = 0x80;
-        upper = 0xBF;
-    }
-    *ok = true;
-    return need + 1;
-}
-
 // Where the first byte at or after i that is not ASCII stands (n when there is none).
 size_t skip_ascii(const unsigned char* s, size_t i, size_t n)
 {
@@ -247,8 +211,7 @@ bool decode_utf8(const unsigned char* in, size_t n, Output* out)
         i += valid;
         if (i == n)
             return true;
-        bool ok;
-        i += utf8_sequence(in + i, n - i, &ok);
+        i += utf8_sequence(in + i, n - i).length;
         if (!out->append(kReplacementCharacter))
             return false;
         valid = utf8_valid_prefix(in + i, n - i);
@@ -812,11 +775,10 @@ size_t utf8_valid_prefix(const unsigned char* s, size_t n)
             i += 2;
             continue;
         }
-        bool ok;
-        size_t length = utf8_sequence(s + i, n - i, &ok);
-        if (!ok)
+        Utf8Sequence sequence = utf8_sequence(s + i, n - i);
+        if (!sequence.valid)
             return i;
-        i += length;
+        i += sequence.length;
     }
     return n;
 }

@@ -35,6 +35,9 @@ struct Recorder {
 
 Recorder* recorder = nullptr;
 
+// The User-Agent that every test's requests send.
+const char kAgent[] = "nubo-test/1.0 (loopback)";
+
 std::string location_of(NuboClient* c)
 {
     return std::string(c->protocol) + "://" + c->hostname + ":" + std::to_string(c->port) +
@@ -79,6 +82,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Nubo_Library_Init(), 0);
+        ASSERT_EQ(Nubo_Set_User_Agent(kAgent), 0);
         recorder = &rec_;
         saved_ = nubo::limits();
     }
@@ -147,11 +151,40 @@ TEST_F(HttpTest, StatusThenFieldsThenDataAndTheRequestAsSent)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].request_line, "GET /a.html HTTP/1.1");
     EXPECT_EQ(got[0].header("Host"), "127.0.0.1:" + std::to_string(server_.port()));
-    std::string agent = got[0].header("User-Agent");
-    EXPECT_NE(agent.find("Pelaro"), std::string::npos) << agent;
-    EXPECT_NE(agent.find("0.5A"), std::string::npos) << agent;
+    EXPECT_EQ(got[0].header("User-Agent"), kAgent);
     EXPECT_NE(got[0].header("Accept").find("text/html"), std::string::npos);
     EXPECT_NE(got[0].header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+// The User-Agent is the caller's, for every request sent after it is set: none when it is
+// NULL or empty, and a text that would break the request line is refused and changes nothing.
+TEST_F(HttpTest, TheUserAgentIsTheCallers)
+{
+    server_.add_route(Route("*").body("x"));
+    start();
+    const struct { const char* agent; int result; const char* sent; } cases[] = {
+        {"Pelaro/9.9Z", 0, "Pelaro/9.9Z"},
+        {"tab\tinside", 0, "tab\tinside"},
+        {"a\r\nX-Injected: 1", -1, "tab\tinside"},
+        {"bell\a", -1, "tab\tinside"},
+        {"", 0, nullptr},
+        {"back", 0, "back"},
+        {nullptr, 0, nullptr},
+    };
+    NuboClient* c = client();
+    for (const auto& row : cases) {
+        std::string what = row.agent ? row.agent : "NULL";
+        EXPECT_EQ(Nubo_Set_User_Agent(row.agent), row.result) << what;
+        server_.clear_requests();
+        ASSERT_EQ(get(c, "/"), 0) << what;
+        std::vector<RecordedRequest> got = server_.requests();
+        ASSERT_EQ(got.size(), 1u) << what;
+        EXPECT_EQ(got[0].has_header("User-Agent"), row.sent != nullptr) << what;
+        if (row.sent) {
+            EXPECT_EQ(got[0].header("User-Agent"), row.sent) << what;
+        }
+        EXPECT_FALSE(got[0].has_header("X-Injected")) << what;
+    }
 }
 
 TEST_F(HttpTest, ChunksArriveWholeAndInOrder)
