@@ -50,7 +50,8 @@ void CallbackSink::tag(const Tag& tag)
         attributes(tag);
 }
 
-extern template class BasicTokenizer<CallbackSink>;
+/// Tokenizes `length` bytes (at least one) into the sink, NUL read as U+FFFD (tokenizer.cpp).
+void tokenize_to_callbacks(const char* bytes, size_t length, CallbackSink* sink);
 
 }  // namespace nubo
 

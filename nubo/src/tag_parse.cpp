@@ -42,9 +42,7 @@ extern "C" int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callbac
     if (!bytes || length == 0)
         return 0;                   // an empty document: no tokens
     nubo::CallbackSink sink(bytes, length, tag, text);
-    nubo::BasicTokenizer<nubo::CallbackSink> tokenizer(bytes, length, &sink);
-    tokenizer.set_nul_as_replacement(true);
-    tokenizer.run();
+    nubo::tokenize_to_callbacks(bytes, length, &sink);
     return 0;
 }
 

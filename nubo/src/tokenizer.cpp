@@ -1512,7 +1512,15 @@ void BasicTokenizer<Sink>::run()
 }
 
 template class BasicTokenizer<TokenSink>;
-template class BasicTokenizer<CallbackSink>;    // Nubo_Tag_Parse's (tag_parse.cpp)
+
+// Built here, not instantiated explicitly, so that the compiler inlines the states' helpers
+// into run() as it does for a tokenizer used in one place.
+void tokenize_to_callbacks(const char* bytes, size_t length, CallbackSink* sink)
+{
+    BasicTokenizer<CallbackSink> tokenizer(bytes, length, sink);
+    tokenizer.set_nul_as_replacement(true);
+    tokenizer.run();
+}
 
 bool state_from_name(std::string_view name, State* state)
 {
