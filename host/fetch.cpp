@@ -15,6 +15,7 @@
 #include "command_result.h"
 #include "interp.h"
 #include "nubo.h"
+#include "pelaro_version.h"
 #include "response.h"
 #include "tcl_text.h"
 
@@ -130,6 +131,7 @@ void fetch_start()
 
 int tcl_nubo_library_init(ClientData, Tcl_Interp* interp, int, const char*[])
 {
+    Nubo_Set_User_Agent("Pelaro/" PELARO_VERSION);
     char* buffer = Tcl_Alloc(512);
     std::snprintf(buffer, 512, "%d", Nubo_Library_Init());
     return done_dynamic(interp, buffer);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nubo_utf8.h"
+
 namespace {
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
@@ -21,46 +23,6 @@ constexpr size_t kSlack = 16;
 bool needs_look(uint64_t word)
 {
     return ((word | ((word - kLowBits) & ~word)) & kHighBits) != 0;
-}
-
-// One step of the WHATWG UTF-8 decoder from a byte of 0x80 or more: a valid sequence and its
-// length, or an invalid one, whose length is the bytes that one U+FFFD replaces (the lead and
-// the continuation bytes that were still acceptable).
-struct Sequence {
-    size_t length;
-    bool valid;
-};
-
-Sequence next_sequence(const unsigned char* p, const unsigned char* end)
-{
-    unsigned char c = p[0];
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    size_t needed;
-    if (c >= 0xC2 && c <= 0xDF) {
-        needed = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        needed = 2;
-        if (c == 0xE0)
-            lower = 0xA0;               // shorter forms are overlong
-        else if (c == 0xED)
-            upper = 0x9F;               // above are the surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        needed = 3;
-        if (c == 0xF0)
-            lower = 0x90;
-        else if (c == 0xF4)
-            upper = 0x8F;               // above is past U+10FFFF
-    } else {
-        return {1, false};              // a continuation byte, or a lead that never is one
-    }
-    for (size_t i = 1; i <= needed; ++i) {
-        if (p + i == end || p[i] < lower || p[i] > upper)
-            return {i, false};
-        lower = 0x80;
-        upper = 0xBF;
-    }
-    return {needed + 1, true};
 }
 
 Tcl_Encoding utf8_encoding()
@@ -134,7 +96,7 @@ bool scan(const char* bytes, size_t length)
             ++p;
             continue;
         }
-        Sequence s = next_sequence(p, end);
+        nubo::Utf8Sequence s = nubo::utf8_sequence(p, end - p);
         if (!s.valid || (kTclForm && s.length == 4))
             return false;
         p += s.length;
@@ -166,7 +128,8 @@ bool tcl_text_append(std::string* out, const char* bytes, size_t length, size_t 
     const unsigned char* end = p + length;
     const unsigned char* run = p;   // valid bytes not yet appended to `fixed`
     while (p < end) {
-        Sequence s = *p < 0x80 ? Sequence{1, true} : next_sequence(p, end);
+        nubo::Utf8Sequence s = *p < 0x80 ? nubo::Utf8Sequence{1, true}
+                                         : nubo::utf8_sequence(p, end - p);
         size_t cost = !s.valid ? 3 : *p == 0 ? 2 : s.length == 4 ? 6 : s.length;
         if (cost > room - form) {
             whole = false;

@@ -62,6 +62,11 @@ void Nubo_Do_Debug(int on) NUBO_NOEXCEPT;
 /// first Nubo_Create, which returns NULL when that fails.
 int Nubo_Library_Init(void) NUBO_NOEXCEPT;
 
+/// Sets the User-Agent field of every request sent afterwards (the text is copied); NULL or ""
+/// sends none, which is the setting until the first call. 0, or -1 for a text with a control
+/// character other than tab, which would break the request.
+int Nubo_Set_User_Agent(const char* agent) NUBO_NOEXCEPT;
+
 /// Parses an absolute URL. The caller releases the result with Nubo_Free_URL; NULL when the
 /// text is not an absolute URL.
 NuboURL* Nubo_Parse_URL(const char* text) NUBO_NOEXCEPT;
@@ -102,7 +107,7 @@ int Nubo_Set_Path(NuboClient* client, const char* path) NUBO_NOEXCEPT;
 /// stream that is not valid, fails its check or does not reach its end (bytes after a whole
 /// stream are passed over), a body past NUBO_MAX_BODY, a redirect refused (not http or https,
 /// user information, a CR in the Location) or past the redirect cap, or the whole exchange,
-/// redirects included, past its total time limit (60 s).
+/// redirects included, past its total time limit (60 s), decoding included.
 int Nubo_Send_Request(NuboClient* client) NUBO_NOEXCEPT;
 
 /// Tokenizes `length` bytes of HTML (bytes may be NULL when length is 0), calling `tag` and
@@ -116,8 +121,9 @@ const char* Nubo_Tag_Attr(const char* attributes, const char* name) NUBO_NOEXCEP
 
 /// The most bytes of one response body, counted as they are handed to the "data" handler
 /// (after content decoding, so that a small compressed body cannot expand without end), and
-/// for a content-coded body also as they arrive: past it the transfer stops and
-/// Nubo_Send_Request reports failure.
+/// for a content-coded body also as they arrive and as each stage of its decoding makes them
+/// (bytes that the next stage passes over after its stream's end included): past it the
+/// transfer stops and Nubo_Send_Request reports failure.
 #define NUBO_MAX_BODY ((size_t)64 << 20)
 
 /// The encoding of an HTML document, as the HTML standard sniffs it: a byte order mark; then

@@ -5,6 +5,7 @@
 
 #include "encoding_indexes.h"
 #include "nubo.h"
+#include "nubo_utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -184,43 +185,6 @@ private:
     size_t cap_ = 0;
 };
 
-// The one sequence at s (s[0] >= 0x80), as the Encoding Standard's UTF-8 decoder reads it: its
-// length when it is well-formed (*ok set); otherwise the length of its maximal subpart, the
-// bytes that one U+FFFD replaces (the byte after them starts afresh).
-size_t utf8_sequence(const unsigned char* s, size_t n, bool* ok)
-{
-    unsigned char b = s[0], lower = 0x80, upper = 0xBF;
-    size_t need;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        if (b == 0xE0)
-            lower = 0xA0;               // no overlong form
-        else if (b == 0xED)
-            upper = 0x9F;               // no surrogate
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        if (b == 0xF0)
-            lower = 0x90;
-        else if (b == 0xF4)
-            upper = 0x8F;               // nothing past U+10FFFF
-    } else {
-        *ok = false;
-        return 1;
-    }
-    for (size_t i = 1; i <= need; ++i) {
-        if (i >= n || s[i] < lower || s[i] > upper) {
-            *ok = false;
-            return i;
-        }
-        lower = 0x80;
-        upper = 0xBF;
-    }
-    *ok = true;
-    return need + 1;
-}
-
 // Where the first byte at or after i that is not ASCII stands (n when there is none).
 size_t skip_ascii(const unsigned char* s, size_t i, size_t n)
 {
@@ -247,8 +211,7 @@ bool decode_utf8(const unsigned char* in, size_t n, Output* out)
         i += valid;
         if (i == n)
             return true;
-        bool ok;
-        i += utf8_sequence(in + i, n - i, &ok);
+        i += utf8_sequence(in + i, n - i).length;
         if (!out->append(kReplacementCharacter))
             return false;
         valid = utf8_valid_prefix(in + i, n - i);
@@ -373,9 +336,10 @@ const ByteTable& byte_table(const EncodingInfo& enc)
     return tables[index];
 }
 
-// Counts first, so that a long page takes one block of the right size.
-bool decode_single_byte(const EncodingInfo& enc, const unsigned char* in, size_t n,
-                        Output* out)
+// Counts first, so that a long page takes one block of the right size. Kept out of line: its
+// two loops are the whole of its speed, and are compiled best on their own.
+[[gnu::noinline]] bool decode_single_byte(const EncodingInfo& enc, const unsigned char* in,
+                                          size_t n, Output* out)
 {
     const ByteTable& table = byte_table(enc);
     size_t total = 0;
@@ -432,155 +396,126 @@ size_t gb18030_four_bytes(const unsigned char* s, size_t n, Writer* w)
     return 4;
 }
 
-// gb18030-decoder, which GBK shares.
-bool decode_gb18030(const unsigned char* in, size_t n, Output* out)
+// The loop that the double-byte decoders share: runs of ASCII copied at once, and every other
+// byte handed to `step` with room for kRoom bytes of output behind it. step(s, left, w) gets the
+// byte at s, `left` bytes from it to the end, and returns how many bytes it took (at least one).
+template <size_t kRoom, typename Step>
+bool decode_double_byte(const unsigned char* in, size_t n, Output* out, Step step)
 {
     Writer w(out);
     if (!w.begin(multi_byte_estimate(n)))
         return false;
     for (size_t i = 0; i < n;) {
-        unsigned char b = in[i];
-        if (b < 0x80) {
+        if (in[i] < 0x80) {
             if (!w.ascii(in, &i, n))
                 return false;
             continue;
         }
-        if (!w.room(4))
+        if (!w.room(kRoom))
             return false;
-        if (b == 0x80 || b == 0xFF) {
-            w.put(b == 0x80 ? 0x20AC : 0xFFFD);         // 0x80: U+20AC EURO SIGN
-            ++i;
-        } else if (i + 1 == n) {
-            w.error();
-            ++i;
-        } else if (in_range(in[i + 1], 0x30, 0x39)) {
-            i += gb18030_four_bytes(in + i, n - i, &w);
-        } else {
-            unsigned char t = in[i + 1];
-            uint32_t cp = 0;
-            if (in_range(t, 0x40, 0x7E) || in_range(t, 0x80, 0xFE))
-                cp = kIndexGb18030[(b - 0x81u) * 190 + t - (t < 0x7F ? 0x40 : 0x41)];
-            i += put_pair(&w, cp, t);
-        }
+        i += step(in + i, n - i, &w);
     }
     w.done();
     return true;
+}
+
+// gb18030-decoder, which GBK shares.
+bool decode_gb18030(const unsigned char* in, size_t n, Output* out)
+{
+    return decode_double_byte<4>(in, n, out, [](const unsigned char* s, size_t left, Writer* w) {
+        unsigned char b = s[0];
+        if (b == 0x80 || b == 0xFF) {
+            w->put(b == 0x80 ? 0x20AC : 0xFFFD);        // 0x80: U+20AC EURO SIGN
+            return size_t{1};
+        }
+        if (left == 1) {
+            w->error();
+            return size_t{1};
+        }
+        unsigned char t = s[1];
+        if (in_range(t, 0x30, 0x39))
+            return gb18030_four_bytes(s, left, w);
+        uint32_t cp = 0;
+        if (in_range(t, 0x40, 0x7E) || in_range(t, 0x80, 0xFE))
+            cp = kIndexGb18030[(b - 0x81u) * 190 + t - (t < 0x7F ? 0x40 : 0x41)];
+        return put_pair(w, cp, t);
+    });
 }
 
 // big5-decoder. Four pointers stand for two code points each: U+00CA or U+00EA followed by
 // U+0304 COMBINING MACRON or U+030C COMBINING CARON.
 bool decode_big5(const unsigned char* in, size_t n, Output* out)
 {
-    Writer w(out);
-    if (!w.begin(multi_byte_estimate(n)))
-        return false;
-    for (size_t i = 0; i < n;) {
-        unsigned char b = in[i];
-        if (b < 0x80) {
-            if (!w.ascii(in, &i, n))
-                return false;
-            continue;
+    return decode_double_byte<8>(in, n, out, [](const unsigned char* s, size_t left, Writer* w) {
+        unsigned char b = s[0];
+        if (!in_range(b, 0x81, 0xFE) || left == 1) {
+            w->error();
+            return size_t{1};
         }
-        if (!w.room(8))
-            return false;
-        if (!in_range(b, 0x81, 0xFE) || i + 1 == n) {
-            w.error();
-            ++i;
-            continue;
-        }
-        unsigned char t = in[i + 1];
+        unsigned char t = s[1];
         uint32_t cp = 0;
         if (in_range(t, 0x40, 0x7E) || in_range(t, 0xA1, 0xFE)) {
             uint32_t pointer = (b - 0x81u) * 157 + t - (t < 0x7F ? 0x40 : 0x62);
             if (pointer == 1133 || pointer == 1135 || pointer == 1164 || pointer == 1166) {
-                w.put(pointer < 1164 ? 0x00CA : 0x00EA);
-                w.put(pointer == 1133 || pointer == 1164 ? 0x0304 : 0x030C);
-                i += 2;
-                continue;
+                w->put(pointer < 1164 ? 0x00CA : 0x00EA);
+                w->put(pointer == 1133 || pointer == 1164 ? 0x0304 : 0x030C);
+                return size_t{2};
             }
             cp = kIndexBig5[pointer];
         }
-        i += put_pair(&w, cp, t);
-    }
-    w.done();
-    return true;
+        return put_pair(w, cp, t);
+    });
 }
 
 // euc-jp-decoder: 0x8E and a byte is half-width katakana, 0x8F and two bytes JIS X 0212 (index
 // jis0212), two bytes in 0xA1 to 0xFE JIS X 0208 (index jis0208).
 bool decode_euc_jp(const unsigned char* in, size_t n, Output* out)
 {
-    Writer w(out);
-    if (!w.begin(multi_byte_estimate(n)))
-        return false;
-    for (size_t i = 0; i < n;) {
-        unsigned char b = in[i];
-        if (b < 0x80) {
-            if (!w.ascii(in, &i, n))
-                return false;
-            continue;
+    return decode_double_byte<4>(in, n, out, [](const unsigned char* s, size_t left, Writer* w) {
+        unsigned char b = s[0];
+        if (!(b == 0x8E || b == 0x8F || in_range(b, 0xA1, 0xFE)) || left == 1) {
+            w->error();
+            return size_t{1};
         }
-        if (!w.room(4))
-            return false;
-        if (!(b == 0x8E || b == 0x8F || in_range(b, 0xA1, 0xFE)) || i + 1 == n) {
-            w.error();
-            ++i;
-            continue;
-        }
-        unsigned char t = in[i + 1];
+        unsigned char t = s[1];
         if (b == 0x8E && in_range(t, 0xA1, 0xDF)) {
-            w.put(0xFF61 - 0xA1 + t);
-            i += 2;
-            continue;
+            w->put(0xFF61 - 0xA1 + t);
+            return size_t{2};
         }
         const PointerIndex<uint16_t>* index = &kIndexJis0208;
         unsigned char lead = b;
+        size_t behind = 0;              // 0x8F, before the pair
         if (b == 0x8F && in_range(t, 0xA1, 0xFE)) {
-            if (i + 2 == n) {
-                w.error();
-                i = n;
-                continue;
+            if (left == 2) {
+                w->error();
+                return left;
             }
             index = &kIndexJis0212;
             lead = t;
-            t = in[i + 2];
-            ++i;                        // 0x8F is behind; lead and t are the pair
+            t = s[2];
+            behind = 1;
         }
         uint32_t cp = 0;
         if (in_range(lead, 0xA1, 0xFE) && in_range(t, 0xA1, 0xFE))
             cp = (*index)[(lead - 0xA1u) * 94 + t - 0xA1];
-        i += put_pair(&w, cp, t);
-    }
-    w.done();
-    return true;
+        return behind + put_pair(w, cp, t);
+    });
 }
 
 // shift_jis-decoder: pointers 8836 to 10715 are the private use area from U+E000.
 bool decode_shift_jis(const unsigned char* in, size_t n, Output* out)
 {
-    Writer w(out);
-    if (!w.begin(multi_byte_estimate(n)))
-        return false;
-    for (size_t i = 0; i < n;) {
-        unsigned char b = in[i];
-        if (b < 0x80) {
-            if (!w.ascii(in, &i, n))
-                return false;
-            continue;
-        }
-        if (!w.room(4))
-            return false;
+    return decode_double_byte<4>(in, n, out, [](const unsigned char* s, size_t left, Writer* w) {
+        unsigned char b = s[0];
         if (b == 0x80 || in_range(b, 0xA1, 0xDF)) {
-            w.put(b == 0x80 ? 0x80 : 0xFF61 - 0xA1 + b);    // half-width katakana
-            ++i;
-            continue;
+            w->put(b == 0x80 ? 0x80 : 0xFF61 - 0xA1 + b);   // half-width katakana
+            return size_t{1};
         }
-        if (!(in_range(b, 0x81, 0x9F) || in_range(b, 0xE0, 0xFC)) || i + 1 == n) {
-            w.error();
-            ++i;
-            continue;
+        if (!(in_range(b, 0x81, 0x9F) || in_range(b, 0xE0, 0xFC)) || left == 1) {
+            w->error();
+            return size_t{1};
         }
-        unsigned char t = in[i + 1];
+        unsigned char t = s[1];
         uint32_t cp = 0;
         if (in_range(t, 0x40, 0x7E) || in_range(t, 0x80, 0xFC)) {
             uint32_t pointer =
@@ -588,38 +523,23 @@ bool decode_shift_jis(const unsigned char* in, size_t n, Output* out)
             cp = in_range(pointer, 8836, 10715) ? 0xE000 - 8836 + pointer
                                                 : kIndexJis0208[pointer];
         }
-        i += put_pair(&w, cp, t);
-    }
-    w.done();
-    return true;
+        return put_pair(w, cp, t);
+    });
 }
 
 // euc-kr-decoder.
 bool decode_euc_kr(const unsigned char* in, size_t n, Output* out)
 {
-    Writer w(out);
-    if (!w.begin(multi_byte_estimate(n)))
-        return false;
-    for (size_t i = 0; i < n;) {
-        unsigned char b = in[i];
-        if (b < 0x80) {
-            if (!w.ascii(in, &i, n))
-                return false;
-            continue;
+    return decode_double_byte<4>(in, n, out, [](const unsigned char* s, size_t left, Writer* w) {
+        unsigned char b = s[0];
+        if (!in_range(b, 0x81, 0xFE) || left == 1) {
+            w->error();
+            return size_t{1};
         }
-        if (!w.room(4))
-            return false;
-        if (!in_range(b, 0x81, 0xFE) || i + 1 == n) {
-            w.error();
-            ++i;
-            continue;
-        }
-        unsigned char t = in[i + 1];
+        unsigned char t = s[1];
         uint32_t cp = in_range(t, 0x41, 0xFE) ? kIndexEucKr[(b - 0x81u) * 190 + t - 0x41] : 0;
-        i += put_pair(&w, cp, t);
-    }
-    w.done();
-    return true;
+        return put_pair(w, cp, t);
+    });
 }
 
 // The states of iso-2022-jp-decoder: the first four are the output states, which an escape
@@ -812,11 +732,10 @@ size_t utf8_valid_prefix(const unsigned char* s, size_t n)
             i += 2;
             continue;
         }
-        bool ok;
-        size_t length = utf8_sequence(s + i, n - i, &ok);
-        if (!ok)
+        Utf8Sequence sequence = utf8_sequence(s + i, n - i);
+        if (!sequence.valid)
             return i;
-        i += length;
+        i += sequence.length;
     }
     return n;
 }

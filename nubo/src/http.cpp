@@ -1,6 +1,6 @@
 // nubo/src/http.cpp: the HTTP client behind Nubo_Create and Nubo_Send_Request, over libcurl's
 // easy interface. nubo follows redirects itself, so each response's events arrive in order, and
-// undoes content codings itself with zlib, so that a coded body that never ends fails.
+// undoes content codings itself (content_coding.cpp), so that a coded body that never ends fails.
 #include "nubo.h"
 #include "nubo_limits.h"
 
@@ -17,123 +17,11 @@
 #include <vector>
 
 #include <curl/curl.h>
-#include <zlib.h>
 
-#include "pelaro_version.h"
+#include "content_coding.h"
 #include "url_parts.h"
 
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-// One content coding undone: gzip (RFC 1952), or deflate, which RFC 9110 defines as the zlib
-// format (RFC 1950) but which some servers send as a bare deflate stream (RFC 1951); the two
-// are told apart by the zlib header, as browsers do. A stream is whole only at its proper end:
-// the gzip trailer, whose CRC-32 and length zlib checks, the zlib Adler-32, or a bare stream's
-// last block.
-//
-// Bytes after that end (garbage, or a second gzip member) are passed over and the body stands
-// as decoded, as mainstream browsers do; curl fails the transfer instead. The document arrived
-// whole and checked, and the bytes after it are no part of it.
-class Inflater {
-public:
-    explicit Inflater(bool gzip) : gzip_(gzip) {}
-    ~Inflater()
-    {
-        if (started_)
-            inflateEnd(&z_);
-    }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-
-    /// Decodes n more bytes, handing each block of output to out(bytes, count), which answers
-    /// false to stop; false when the bytes are no valid stream or out stopped.
-    template <typename Out>
-    bool feed(const char* p, size_t n, Out&& out);
-
-    /// Whether the stream reached its end, or not one byte of it arrived.
-    bool whole() const { return ended_ || (!started_ && head_.empty()); }
-
-private:
-    static constexpr size_t kBlock = 64 * 1024;
-
-    bool start(unsigned char first, unsigned char second);
-    template <typename Out>
-    bool inflate_bytes(const char* p, size_t n, Out&& out);
-
-    bool gzip_;
-    bool started_ = false;
-    bool ended_ = false;
-    std::string head_;              // a deflate stream's first byte, until its second arrives
-    z_stream z_{};
-    std::unique_ptr<char[]> block_;
-};
-
-// A zlib header (RFC 1950, 2.2): method 8, a window of at most 32 KiB, a check that divides.
-bool zlib_header(unsigned char cmf, unsigned char flg)
-{
-    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
-}
-
-bool Inflater::start(unsigned char first, unsigned char second)
-{
-    block_.reset(new (std::nothrow) char[kBlock]);
-    int bits = gzip_ ? 15 + 16 : zlib_header(first, second) ? 15 : -15;
-    if (!block_ || inflateInit2(&z_, bits) != Z_OK)
-        return false;
-    started_ = true;
-    return true;
-}
-
-template <typename Out>
-bool Inflater::feed(const char* p, size_t n, Out&& out)
-{
-    if (ended_ || n == 0)
-        return true;                // bytes after the end are passed over
-    if (!started_) {
-        if (!gzip_ && head_.size() + n < 2) {
-            head_.append(p, n);
-            return true;
-        }
-        unsigned char first = 0, second = 0;
-        if (!gzip_) {
-            first = head_.empty() ? p[0] : head_[0];
-            second = head_.empty() ? p[1] : p[0];
-        }
-        if (!start(first, second))
-            return false;
-        std::string head;
-        head.swap(head_);
-        if (!head.empty() && !inflate_bytes(head.data(), head.size(), out))
-            return false;
-    }
-    return inflate_bytes(p, n, out);
-}
-
-// Runs inflate until it has taken every byte given and has no more output to give.
-template <typename Out>
-bool Inflater::inflate_bytes(const char* p, size_t n, Out&& out)
-{
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
-    z_.avail_in = static_cast<uInt>(n);  // libcurl's reads and our blocks are far below 4 GiB
-    while (!ended_ && (z_.avail_in > 0 || z_.avail_out == 0)) {
-        z_.next_out = reinterpret_cast<Bytef*>(block_.get());
-        z_.avail_out = static_cast<uInt>(kBlock);
-        int rc = inflate(&z_, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END)
-            ended_ = true;
-        else if (rc == Z_BUF_ERROR)     // no progress possible: it wants more input
-            break;
-        else if (rc != Z_OK)            // bad data or checksum, a preset dictionary, no memory
-            return false;
-        size_t made = kBlock - z_.avail_out;
-        if (made > 0 && !out(block_.get(), made))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 // Everything behind a NuboClient: its location, its request, its handlers, its easy handle
 // (kept for keep-alive) and the parse state of the response that is arriving.
@@ -172,15 +60,18 @@ struct NuboClientState {
     long long content_length = -1;  // -1: no Content-Length field
     bool bad_length = false;        // a Content-Length that is no length: the framing is unknown
     std::string codings;            // the Content-Encoding fields' values, joined with ","
-    bool decoding_set = false;      // the inflaters below are made, at the first body bytes
-    std::vector<std::unique_ptr<Inflater>> inflaters;   // in the order they are undone
+    bool decoding_set = false;      // the decoder is set up, at the first body bytes
+    nubo::ContentDecoder decoder;
     bool bad_coding = false;        // a coding nubo cannot undo, or a stream that is not valid
 
-    // The body limit: bytes handed on so far, after content decoding, and of a coded body the
-    // bytes as they came.
+    // The body limit: bytes handed on so far, after content decoding (the decoder counts a
+    // coded body's bytes as they came and at each of its stages).
     size_t body_bytes = 0;
-    size_t coded_bytes = 0;
     bool body_too_large = false;
+
+    // The exchange's end: decoding, which libcurl cannot interrupt, stops there too.
+    Clock::time_point deadline;
+    bool decoding_expired = false;
 
     void publish()
     {
@@ -192,7 +83,6 @@ struct NuboClientState {
 
 namespace {
 
-constexpr const char* kUserAgent = "Pelaro/" PELARO_VERSION;
 constexpr const char* kAccept = "Accept: text/html,application/xhtml+xml,*/*;q=0.8";
 // The codings that nubo undoes itself (libcurl's decoders cannot tell a stream cut short).
 constexpr const char* kAcceptEncoding = "Accept-Encoding: gzip, deflate";
@@ -200,6 +90,7 @@ constexpr const char* kProtocols = "http,https";
 
 bool debug_on = false;
 nubo::Limits current_limits;
+std::string user_agent;             // empty: requests send no User-Agent field
 bool curl_ready = false;
 CURLSH* share = nullptr;            // connections, DNS and TLS sessions shared by every client
 
@@ -461,58 +352,10 @@ bool hand_on(NuboClientState* s, const char* bytes, size_t total)
     return true;
 }
 
-constexpr size_t kMaxCodings = 4;   // more codings on one body are no real server's
-
-// The inflaters for the response's Content-Encoding list, last coding applied first undone
-// (RFC 9110, 8.4); false for a coding other than gzip, deflate and identity, or too many.
-bool set_up_decoding(NuboClientState* s)
+// The decoded body's way to the data handler.
+bool hand_on_decoded(void* state, const char* bytes, size_t total)
 {
-    s->decoding_set = true;
-    std::vector<bool> gzip;         // per coding, in the order applied
-    for (size_t at = 0; at <= s->codings.size();) {
-        size_t comma = std::min(s->codings.find(',', at), s->codings.size());
-        size_t b = at, e = comma;
-        while (b < e && is_blank(s->codings[b]))
-            ++b;
-        while (e > b && is_blank(s->codings[e - 1]))
-            --e;
-        std::string coding = s->codings.substr(b, e - b);
-        at = comma + 1;
-        if (coding.empty() || strcasecmp(coding.c_str(), "identity") == 0)
-            continue;
-        bool is_gzip = strcasecmp(coding.c_str(), "gzip") == 0 ||
-                       strcasecmp(coding.c_str(), "x-gzip") == 0;   // RFC 9110, 8.4.1.3
-        if ((!is_gzip && strcasecmp(coding.c_str(), "deflate") != 0) ||
-            gzip.size() == kMaxCodings)
-            return false;
-        gzip.push_back(is_gzip);
-    }
-    for (size_t i = gzip.size(); i-- > 0;) {
-        s->inflaters.emplace_back(new (std::nothrow) Inflater(gzip[i]));
-        if (!s->inflaters.back())
-            return false;
-    }
-    return true;
-}
-
-// Undoes the codings from `stage` on and hands what comes out on; false when a stream is not
-// valid or the body passes the limit.
-bool decode(NuboClientState* s, size_t stage, const char* bytes, size_t n)
-{
-    if (stage == s->inflaters.size())
-        return hand_on(s, bytes, n);
-    return s->inflaters[stage]->feed(bytes, n, [s, stage](const char* out, size_t made) {
-        return decode(s, stage + 1, out, made);
-    });
-}
-
-// Whether every coded stream of the body reached its end (or the body had no bytes at all).
-bool decoded_whole(const NuboClientState& s)
-{
-    for (const auto& inflater : s.inflaters)
-        if (!inflater->whole())
-            return false;
-    return true;
+    return hand_on(static_cast<NuboClientState*>(state), bytes, total);
 }
 
 // Hands each chunk of a body without a coding to the handler where libcurl keeps it (no copy is
@@ -528,22 +371,30 @@ size_t on_body_bytes(char* bytes, size_t size, size_t count, void* user)
     s->phase = NuboClientState::Phase::Done;
     if (s->bad_length)
         return 0;                   // any count but total makes libcurl stop
-    if (!s->decoding_set && !set_up_decoding(s)) {
-        s->bad_coding = true;
-        return 0;
+    if (!s->decoding_set) {
+        s->decoding_set = true;
+        if (!s->decoder.set_up(s->codings, s->deadline)) {
+            s->bad_coding = true;
+            return 0;
+        }
     }
-    if (s->inflaters.empty())
+    if (!s->decoder.active())
         return hand_on(s, bytes, total) ? total : 0;
-    if (total > NUBO_MAX_BODY - s->coded_bytes) {
+    if (s->decoder.feed(bytes, total, hand_on_decoded, s))
+        return total;
+    switch (s->decoder.fault()) {
+    case nubo::ContentDecoder::Fault::TooLarge:
+    case nubo::ContentDecoder::Fault::Stopped:      // only the body limit stops hand_on
         s->body_too_large = true;
-        return 0;
+        break;
+    case nubo::ContentDecoder::Fault::Expired:
+        s->decoding_expired = true;
+        break;
+    default:
+        s->bad_coding = true;
+        break;
     }
-    s->coded_bytes += total;
-    if (!decode(s, 0, bytes, total)) {
-        s->bad_coding = !s->body_too_large;
-        return 0;
-    }
-    return total;
+    return 0;
 }
 
 // Ends a transfer that has received nothing for the idle limit.
@@ -591,7 +442,6 @@ bool configure(NuboClientState* s)
            set(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) &&
            set(e, CURLOPT_FOLLOWLOCATION, 0L) &&
            set(e, CURLOPT_NOSIGNAL, 1L) &&
-           set(e, CURLOPT_USERAGENT, kUserAgent) &&
            set(e, CURLOPT_HTTPHEADER, list) &&
            set(e, CURLOPT_HTTP_CONTENT_DECODING, 0L) &&
            set(e, CURLOPT_SSL_VERIFYPEER, 1L) &&
@@ -655,11 +505,12 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     s->bad_length = false;
     s->codings.clear();
     s->decoding_set = false;
-    s->inflaters.clear();
+    s->decoder.clear();
     s->bad_coding = false;
     s->body_bytes = 0;
-    s->coded_bytes = 0;
     s->body_too_large = false;
+    s->deadline = deadline;
+    s->decoding_expired = false;
     s->error[0] = '\0';
     // libcurl reads a time-out of 0 as none, so what is left is at least 1 ms.
     long left_ms = static_cast<long>(
@@ -670,6 +521,7 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     debug("%s %s", method.c_str(), url.c_str());
     CURL* e = s->easy.get();
     if (!set(e, CURLOPT_URL, url.c_str()) || !set_method(e, method) ||
+        !set(e, CURLOPT_USERAGENT, user_agent.empty() ? nullptr : user_agent.c_str()) ||
         !set(e, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms) ||
         !set(e, CURLOPT_TIMEOUT_MS, left_ms)) {
         debug("request not accepted by libcurl");
@@ -677,7 +529,7 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     }
     CURLcode rc = curl_easy_perform(e);
     flush_field(s);
-    if (rc == CURLE_OK && !s->bad_length && decoded_whole(*s))
+    if (rc == CURLE_OK && !s->bad_length && s->decoder.whole())
         return true;
     if (s->bad_length)
         debug("Content-Length is not a length");
@@ -689,7 +541,7 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
         debug("nothing received for %ld ms", limits.idle_timeout_ms);
     else if (s->body_too_large)
         debug("body larger than %zu bytes", NUBO_MAX_BODY);
-    else if (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline)
+    else if (s->decoding_expired || (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline))
         debug("exchange not over after %ld ms", limits.total_timeout_ms);
     else
         debug("%s", s->error[0] ? s->error : curl_easy_strerror(rc));
@@ -778,6 +630,17 @@ void set_limits(const Limits& limits) noexcept
 extern "C" void Nubo_Do_Debug(int on) noexcept
 {
     debug_on = on != 0;
+}
+
+// A field value with a control character could add a line to the request.
+extern "C" int Nubo_Set_User_Agent(const char* agent) noexcept
+{
+    if (agent)
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(agent); *p; ++p)
+            if ((*p < 0x20 && *p != '\t') || *p == 0x7F)
+                return -1;
+    user_agent = agent ? agent : "";
+    return 0;
 }
 
 // libcurl, and with it the TLS library, starts with the first client (init_library): a

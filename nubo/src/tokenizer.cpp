@@ -1,9 +1,10 @@
-// nubo/src/tokenizer.cpp: the HTML tag tokenizer behind Nubo_Tag_Parse and Nubo_Tag_Attr.
+// nubo/src/tokenizer.cpp: the HTML tag tokenizer behind Nubo_Tag_Parse and Nubo_Tag_Attr
+// (tag_parse.cpp), built here for the tools' and tests' TokenSink and for their CallbackSink.
 // A WHATWG state machine: one case per state of the standard, named as the standard names it.
 // There is no tree builder, so the tokenizer switches to the content states by itself.
 #include "tokenizer.h"
 
-#include "nubo.h"
+#include "callback_sink.h"
 #include "entities.h"
 #include "scan.h"
 
@@ -1512,6 +1513,15 @@ void BasicTokenizer<Sink>::run()
 
 template class BasicTokenizer<TokenSink>;
 
+// Built here, not instantiated explicitly, so that the compiler inlines the states' helpers
+// into run() as it does for a tokenizer used in one place.
+void tokenize_to_callbacks(const char* bytes, size_t length, CallbackSink* sink)
+{
+    BasicTokenizer<CallbackSink> tokenizer(bytes, length, sink);
+    tokenizer.set_nul_as_replacement(true);
+    tokenizer.run();
+}
+
 bool state_from_name(std::string_view name, State* state)
 {
     static const struct {
@@ -1555,102 +1565,3 @@ bool AttributeIterator::next()
 }
 
 }  // namespace nubo
-
-namespace {
-
-// Hands the tokens to the host's callbacks: tags with their attribute text, text runs. The
-// tokenizer calls it directly, so that the hot path of a plain tag is one inlined stretch.
-class CallbackSink {
-public:
-    CallbackSink(const char* input, size_t length, Nubo_Tag_Callback tag,
-                 Nubo_Text_Callback text)
-        : input_(input), length_(length), tag_(tag), text_(text)
-    {
-    }
-    void characters(std::string_view run)
-    {
-        if (text_)
-            text_(run.data());      // the tokenizer keeps a NUL after the run
-    }
-    [[gnu::always_inline]] inline void tag(const nubo::Tag& tag);
-    void comment(const std::string&) {}
-    void doctype(const nubo::Doctype&) {}
-    void attributes(const nubo::Tag& tag);
-
-private:
-    const char* input_;
-    size_t length_;
-    Nubo_Tag_Callback tag_;
-    Nubo_Text_Callback text_;
-    nubo::Buffer attributes_;
-};
-
-void CallbackSink::tag(const nubo::Tag& tag)
-{
-    if (!tag_)
-        return;
-    if (tag.end)                    // an end tag's attributes are dropped
-        tag_(tag.name.prefixed('/'), nullptr);
-    else if (tag.raw_begin == tag.raw_end)
-        tag_(tag.name.c_str(), nullptr);
-    else
-        attributes(tag);
-}
-
-// A start tag with its attribute text as written, except that a NUL (which cannot travel in
-// the string) becomes U+FFFD, as the tokenizer reads it anyway.
-void CallbackSink::attributes(const nubo::Tag& tag)
-{
-    attributes_.clear();
-    const char* p = input_ + tag.raw_begin;
-    const char* end = input_ + tag.raw_end;
-    if (!tag.raw_nul) {
-        nubo::scan::append_short(&attributes_, p, end - p, input_ + length_);
-    } else {
-        while (p < end) {
-            const char* nul = static_cast<const char*>(std::memchr(p, 0, end - p));
-            const char* stop = nul ? nul : end;
-            attributes_.append(p, stop - p);
-            if (!nul)
-                break;
-            attributes_.append(nubo::kReplacementCharacter);
-            p = nul + 1;
-        }
-    }
-    tag_(tag.name.c_str(), attributes_.c_str());
-}
-
-}  // namespace
-
-// Callbacks run before this returns; the strings they get live only during the call.
-extern "C" int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callback tag,
-                              Nubo_Text_Callback text) noexcept
-{
-    if (!bytes || length == 0)
-        return 0;                   // an empty document: no tokens
-    CallbackSink sink(bytes, length, tag, text);
-    nubo::BasicTokenizer<CallbackSink> tokenizer(bytes, length, &sink);
-    tokenizer.set_nul_as_replacement(true);
-    tokenizer.run();
-    return 0;
-}
-
-// The value lives in a buffer owned by the library, until the next call.
-extern "C" const char* Nubo_Tag_Attr(const char* attributes, const char* name) noexcept
-{
-    if (!attributes || !name)
-        return nullptr;
-    std::string want(name);
-    for (char& ch : want)
-        ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 0x20) : ch;
-    static std::string value;
-    nubo::AttributeIterator it(attributes);
-    while (it.next()) {
-        if (it.name() == want) {
-            value = it.value();
-            return value.c_str();
-        }
-    }
-    return nullptr;
-}
-

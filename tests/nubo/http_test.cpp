@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -33,6 +34,9 @@ struct Recorder {
 };
 
 Recorder* recorder = nullptr;
+
+// The User-Agent that every test's requests send.
+const char kAgent[] = "nubo-test/1.0 (loopback)";
 
 std::string location_of(NuboClient* c)
 {
@@ -78,6 +82,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Nubo_Library_Init(), 0);
+        ASSERT_EQ(Nubo_Set_User_Agent(kAgent), 0);
         recorder = &rec_;
         saved_ = nubo::limits();
     }
@@ -146,11 +151,40 @@ TEST_F(HttpTest, StatusThenFieldsThenDataAndTheRequestAsSent)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].request_line, "GET /a.html HTTP/1.1");
     EXPECT_EQ(got[0].header("Host"), "127.0.0.1:" + std::to_string(server_.port()));
-    std::string agent = got[0].header("User-Agent");
-    EXPECT_NE(agent.find("Pelaro"), std::string::npos) << agent;
-    EXPECT_NE(agent.find("0.5A"), std::string::npos) << agent;
+    EXPECT_EQ(got[0].header("User-Agent"), kAgent);
     EXPECT_NE(got[0].header("Accept").find("text/html"), std::string::npos);
     EXPECT_NE(got[0].header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+// The User-Agent is the caller's, for every request sent after it is set: none when it is
+// NULL or empty, and a text that would break the request line is refused and changes nothing.
+TEST_F(HttpTest, TheUserAgentIsTheCallers)
+{
+    server_.add_route(Route("*").body("x"));
+    start();
+    const struct { const char* agent; int result; const char* sent; } cases[] = {
+        {"Pelaro/9.9Z", 0, "Pelaro/9.9Z"},
+        {"tab\tinside", 0, "tab\tinside"},
+        {"a\r\nX-Injected: 1", -1, "tab\tinside"},
+        {"bell\a", -1, "tab\tinside"},
+        {"", 0, nullptr},
+        {"back", 0, "back"},
+        {nullptr, 0, nullptr},
+    };
+    NuboClient* c = client();
+    for (const auto& row : cases) {
+        std::string what = row.agent ? row.agent : "NULL";
+        EXPECT_EQ(Nubo_Set_User_Agent(row.agent), row.result) << what;
+        server_.clear_requests();
+        ASSERT_EQ(get(c, "/"), 0) << what;
+        std::vector<RecordedRequest> got = server_.requests();
+        ASSERT_EQ(got.size(), 1u) << what;
+        EXPECT_EQ(got[0].has_header("User-Agent"), row.sent != nullptr) << what;
+        if (row.sent) {
+            EXPECT_EQ(got[0].header("User-Agent"), row.sent) << what;
+        }
+        EXPECT_FALSE(got[0].has_header("X-Injected")) << what;
+    }
 }
 
 TEST_F(HttpTest, ChunksArriveWholeAndInOrder)
@@ -768,6 +802,37 @@ TEST_F(HttpTest, BodiesPastTheLimitFail)
             EXPECT_LE(rec_.body.size(), NUBO_MAX_BODY) << row.path;
         else
             EXPECT_EQ(rec_.body, TestServer::generated_body(NUBO_MAX_BODY)) << row.path;
+    }
+}
+
+// Each stage of a stack of codings counts what it makes against the body limit, the bytes that
+// the stage under it passes over after its stream's end included. The page is coded "gzip,
+// deflate, gzip, gzip" with zeros after its gzip stream, so the deflate stage makes that stream
+// and the zeros: up to the limit the page stands as decoded, one byte past it fails. A few
+// kilobytes on the wire stand for each.
+TEST_F(HttpTest, EveryStageOfStackedCodingsCountsAgainstTheLimit)
+{
+    const std::string text = "<p>the page under four codings\n";
+    const int64_t limit = static_cast<int64_t>(NUBO_MAX_BODY);
+    const int64_t inner = static_cast<int64_t>(packed(text, 15 + 16).size());
+    const struct { const char* path; int64_t zeros; bool whole; } cases[] = {
+        {"/none", 0, true},
+        {"/within", 1 << 20, true},
+        {"/at", limit - inner, true},
+        {"/past", limit - inner + 1, false},
+        {"/far-past", 2 * limit, false},
+    };
+    for (const auto& row : cases)
+        server_.add_route(Route(row.path).body(text).stacked_bomb(row.zeros));
+    start();
+    for (const auto& row : cases) {
+        rec_ = Recorder();
+        NuboClient* c = client();
+        EXPECT_EQ(get(c, row.path) == 0, row.whole) << row.path;
+        EXPECT_EQ(rec_.body, text) << row.path << ": decoded before the zeros";
+        EXPECT_NE(std::find(rec_.events.begin(), rec_.events.end(),
+                            "header Content-Encoding=gzip, deflate, gzip, gzip"),
+                  rec_.events.end()) << row.path;
     }
 }
 

@@ -382,6 +382,40 @@ bool compress(const std::string& in, Coding coding, std::string* out)
     return rc == Z_STREAM_END;
 }
 
+// The body coded "gzip, deflate, gzip, gzip", its first gzip stream followed by n zero bytes
+// before the deflate coding: the zeros are made and compressed a block at a time, so that
+// gigabytes of them are never held (they come out about a thousand to one).
+bool stack_codings(const std::string& in, int64_t n, std::string* out)
+{
+    std::string inner, zlib;
+    if (!compress(in, Coding::Gzip, &inner))
+        return false;
+    z_stream zs{};
+    if (deflateInit2(&zs, 9, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        return false;
+    std::unique_ptr<z_stream, int (*)(z_streamp)> end(&zs, deflateEnd);
+    std::vector<Bytef> zeros(kBlock), packed(kBlock);
+    int64_t left = n;
+    zs.next_in = reinterpret_cast<Bytef*>(&inner[0]);
+    zs.avail_in = static_cast<uInt>(inner.size());
+    for (int rc = Z_OK; rc != Z_STREAM_END;) {
+        if (zs.avail_in == 0 && left > 0) {
+            size_t take = static_cast<size_t>(std::min<int64_t>(kBlock, left));
+            zs.next_in = zeros.data();
+            zs.avail_in = static_cast<uInt>(take);
+            left -= static_cast<int64_t>(take);
+        }
+        zs.next_out = packed.data();
+        zs.avail_out = static_cast<uInt>(packed.size());
+        rc = deflate(&zs, left > 0 || zs.avail_in > 0 ? Z_NO_FLUSH : Z_FINISH);
+        if (rc == Z_STREAM_ERROR)
+            return false;
+        zlib.append(reinterpret_cast<const char*>(packed.data()), packed.size() - zs.avail_out);
+    }
+    std::string once;
+    return compress(zlib, Coding::Gzip, &once) && compress(once, Coding::Gzip, out);
+}
+
 // The length of a body made as it is sent (Route::random, Route::generate); -1 for none.
 int64_t streamed_length(const Route& r)
 {
@@ -398,7 +432,8 @@ bool has_header(const Route& r, const char* name)
 
 bool edits_body(const Route& r)
 {
-    return r.drop_tail_bytes > 0 || r.flip_tail_byte > 0 || !r.trailing_bytes.empty();
+    return r.stacked_zeros >= 0 || r.drop_tail_bytes > 0 || r.flip_tail_byte > 0 ||
+           !r.trailing_bytes.empty();
 }
 
 // The body's pieces, with the content coding applied and the coded stream cut, damaged or
@@ -410,10 +445,14 @@ std::vector<std::string> body_pieces(const Route& r)
     std::string joined, packed;
     for (const std::string& c : r.chunks)
         joined += c;
-    if (r.coding == Coding::Identity)
+    if (r.stacked_zeros >= 0) {
+        if (!stack_codings(joined, r.stacked_zeros, &packed))
+            return {};
+    } else if (r.coding == Coding::Identity) {
         packed = joined;
-    else if (!compress(joined, r.coding, &packed))
+    } else if (!compress(joined, r.coding, &packed)) {
         return {};
+    }
     packed.resize(packed.size() - std::min<size_t>(packed.size(), r.drop_tail_bytes));
     if (r.flip_tail_byte > 0 && static_cast<size_t>(r.flip_tail_byte) <= packed.size())
         packed[packed.size() - r.flip_tail_byte] ^= static_cast<char>(0xFF);
@@ -483,11 +522,17 @@ std::string response_head(const RecordedRequest& req, const Route& r, int64_t to
         head += "Content-Length: " + std::to_string(total) + "\r\n";
     if (r.transfer_mode == Transfer::Chunked && !has_header(r, "Transfer-Encoding"))
         head += "Transfer-Encoding: chunked\r\n";
-    Coding coding = r.bomb_bytes >= 0 ? Coding::Gzip
-                    : streamed_length(r) < 0 ? r.coding : Coding::Identity;
-    if (coding != Coding::Identity && !has_header(r, "Content-Encoding"))
-        head += coding == Coding::Gzip ? "Content-Encoding: gzip\r\n"
-                                       : "Content-Encoding: deflate\r\n";
+    const char* coding = nullptr;   // the Content-Encoding of what is sent
+    if (r.bomb_bytes >= 0)
+        coding = "gzip";
+    else if (streamed_length(r) >= 0)
+        coding = nullptr;
+    else if (r.stacked_zeros >= 0)
+        coding = "gzip, deflate, gzip, gzip";
+    else if (r.coding != Coding::Identity)
+        coding = r.coding == Coding::Gzip ? "gzip" : "deflate";
+    if (coding && !has_header(r, "Content-Encoding"))
+        head += std::string("Content-Encoding: ") + coding + "\r\n";
     if (!keep && !has_header(r, "Connection"))
         head += "Connection: close\r\n";
     if (keep && req.version == "HTTP/1.0" && !has_header(r, "Connection"))
@@ -903,7 +948,7 @@ Applied apply_text_line(const std::string& key, const std::string& arg, Route* r
 }
 
 // The lines whose argument is a number: status, pause, delay, hang, drip, close-after, reset,
-// generate, huge-header, gzip-bomb, drop-tail, flip-tail, random.
+// generate, huge-header, gzip-bomb, stacked-bomb, drop-tail, flip-tail, random.
 Applied apply_count_line(const std::string& key, const std::string& arg, Route* r,
                          std::string* err)
 {
@@ -930,7 +975,7 @@ Applied apply_count_line(const std::string& key, const std::string& arg, Route* 
             r->hang(ms);
     } else if (key == "close-after" || key == "generate" || key == "reset" ||
                key == "huge-header" || key == "gzip-bomb" || key == "drop-tail" ||
-               key == "flip-tail") {
+               key == "flip-tail" || key == "stacked-bomb") {
         if (!parse_count(arg, INT64_MAX, &n))
             return fault(err, key + " needs a byte count");
         if (key == "generate")
@@ -941,6 +986,8 @@ Applied apply_count_line(const std::string& key, const std::string& arg, Route* 
             r->huge_header(n);
         else if (key == "gzip-bomb")
             r->gzip_bomb(n);
+        else if (key == "stacked-bomb")
+            r->stacked_bomb(n);
         else if (key == "drop-tail")
             r->drop_tail(n);
         else if (key == "flip-tail")

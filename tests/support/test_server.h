@@ -42,6 +42,7 @@ struct Route {
     int64_t random_bytes = -1;      // -1: no random body
     uint64_t random_seed = 0;
     int64_t bomb_bytes = -1;        // -1: no gzip stream of zeros
+    int64_t stacked_zeros = -1;     // -1: no body coded "gzip, deflate, gzip, gzip"
     Transfer transfer_mode = Transfer::Length;
     bool close_connection = false;
     std::vector<std::string> raw_pieces;
@@ -86,6 +87,7 @@ struct Route {
         return *this;
     }
     Route& gzip_bomb(int64_t n) { bomb_bytes = n; return *this; }
+    Route& stacked_bomb(int64_t n) { stacked_zeros = n; return *this; }
     Route& gzip() { coding = Coding::Gzip; return *this; }
     Route& deflate() { coding = Coding::Deflate; return *this; }
     Route& deflate_raw() { coding = Coding::RawDeflate; return *this; }

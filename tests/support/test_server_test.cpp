@@ -197,6 +197,7 @@ TEST(RoutesFile, LinesSetTheRoute)
         "drop-tail 8\n"
         "flip-tail 2\n"
         "trailing \\x1F\\sjunk\n"
+        "stacked-bomb 2000\n"
         "route /d\n"
         "gzip\n"
         "deflate\n";
@@ -248,6 +249,8 @@ TEST(RoutesFile, LinesSetTheRoute)
     EXPECT_EQ(c.drop_tail_bytes, 8);
     EXPECT_EQ(c.flip_tail_byte, 2);
     EXPECT_EQ(c.trailing_bytes, "\x1F junk");
+    EXPECT_EQ(c.stacked_zeros, 2000);
+    EXPECT_EQ(routes[3].stacked_zeros, -1);
     EXPECT_EQ(routes[5].coding, Coding::Deflate);     // the last coding line wins
 }
 
