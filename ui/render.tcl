@@ -270,16 +270,16 @@ proc html_render {{started ""}} {
                 }
                 bounded_run "\[$alt\]"
             }
-            default {
-                if {[info exists line_break($tag)]} {
-                    # A new line, as newline makes it (written out here: a procedure call
-                    # costs more than the line break itself), by the linespace of the font in
-                    # force before the tag's own change; then the tag's x and font (line_break).
-                    incr reny $line_height($current_font)
-                    lassign $line_break($tag) renx size
-                    if {$size ne ""} {
-                        set current_font [times $size]
-                    }
+            h1 - h2 - h3 - h4 - h5 - h6 - /h1 - /h2 - /h3 - /h4 - /h5 - /h6 -
+            p - /p - dt - dl - /dl - br - hr - dd {
+                # The tags of line_break, named here so that the switch jumps to them. A new
+                # line, as newline makes it (written out here: a procedure call costs more
+                # than the line break itself), by the linespace of the font in force before
+                # the tag's own change; then the tag's x and font.
+                incr reny $line_height($current_font)
+                lassign $line_break($tag) renx size
+                if {$size ne ""} {
+                    set current_font [times $size]
                 }
             }
         }
