@@ -1,5 +1,6 @@
 // host/pelaro_tcl.h: the user-interface script, compiled into the program at build time from
-// ui/pelaro.tcl (host/embed.cmake writes the array).
+// build/ui/interface.tcl, the join of the files that ui/CMakeLists.txt lists (host/embed.cmake
+// writes the array).
 #ifndef PELARO_HOST_PELARO_TCL_H
 #define PELARO_HOST_PELARO_TCL_H
 
