@@ -6,9 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include <zlib.h>
-
 #include "content_coding.h"
+#include "test_server.h"
 
 namespace {
 
@@ -17,19 +16,8 @@ using Fault = nubo::ContentDecoder::Fault;
 
 std::string gzipped(const std::string& text)
 {
-    z_stream zs{};
     std::string out;
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
-        return out;
-    out.resize(deflateBound(&zs, text.size()));
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
+    compress_body(text, Coding::Gzip, &out);
     return out;
 }
 

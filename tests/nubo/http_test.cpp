@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
 
 #include "loopback.h"
 #include "nubo.h"
@@ -637,18 +636,10 @@ TEST_F(HttpFailureTest, ABreakAfterTheStatusLineIsAFailure)
 // `text` compressed as one stream (bits: 15 + 16 gzip, 15 zlib, -15 bare deflate).
 std::string packed(const std::string& text, int bits)
 {
-    z_stream zs{};
     std::string out;
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return out;
-    out.resize(deflateBound(&zs, text.size()));
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
+    compress_body(text, bits == 15 + 16 ? Coding::Gzip : bits == 15 ? Coding::Deflate
+                                                                     : Coding::RawDeflate,
+                  &out);
     return out;
 }
 

@@ -364,23 +364,6 @@ void Connection::hang(int ms)
     }
 }
 
-// The body compressed as one stream: gzip, zlib or bare deflate.
-bool compress(const std::string& in, Coding coding, std::string* out)
-{
-    int bits = coding == Coding::Gzip ? 15 + 16 : coding == Coding::Deflate ? 15 : -15;
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    out->resize(deflateBound(&zs, in.size()) + 32);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
-    zs.avail_out = static_cast<uInt>(out->size());
-    int rc = deflate(&zs, Z_FINISH);
-    out->resize(zs.total_out);
-    deflateEnd(&zs);
-    return rc == Z_STREAM_END;
-}
 
 // The body coded "gzip, deflate, gzip, gzip", its first gzip stream followed by n zero bytes
 // before the deflate coding: the zeros are made and compressed a block at a time, so that
@@ -388,7 +371,7 @@ bool compress(const std::string& in, Coding coding, std::string* out)
 bool stack_codings(const std::string& in, int64_t n, std::string* out)
 {
     std::string inner, zlib;
-    if (!compress(in, Coding::Gzip, &inner))
+    if (!compress_body(in, Coding::Gzip, &inner))
         return false;
     z_stream zs{};
     if (deflateInit2(&zs, 9, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
@@ -413,7 +396,7 @@ bool stack_codings(const std::string& in, int64_t n, std::string* out)
         zlib.append(reinterpret_cast<const char*>(packed.data()), packed.size() - zs.avail_out);
     }
     std::string once;
-    return compress(zlib, Coding::Gzip, &once) && compress(once, Coding::Gzip, out);
+    return compress_body(zlib, Coding::Gzip, &once) && compress_body(once, Coding::Gzip, out);
 }
 
 // The length of a body made as it is sent (Route::random, Route::generate); -1 for none.
@@ -450,7 +433,7 @@ std::vector<std::string> body_pieces(const Route& r)
             return {};
     } else if (r.coding == Coding::Identity) {
         packed = joined;
-    } else if (!compress(joined, r.coding, &packed)) {
+    } else if (!compress_body(joined, r.coding, &packed)) {
         return {};
     }
     packed.resize(packed.size() - std::min<size_t>(packed.size(), r.drop_tail_bytes));
@@ -1037,6 +1020,24 @@ bool apply_line(const std::string& key, const std::string& arg, Route* r, std::s
 }
 
 }  // namespace
+
+// The body compressed as one stream: gzip, zlib or bare deflate.
+bool compress_body(const std::string& in, Coding coding, std::string* out)
+{
+    int bits = coding == Coding::Gzip ? 15 + 16 : coding == Coding::Deflate ? 15 : -15;
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out->resize(deflateBound(&zs, in.size()) + 32);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
+    zs.avail_out = static_cast<uInt>(out->size());
+    int rc = deflate(&zs, Z_FINISH);
+    out->resize(zs.total_out);
+    deflateEnd(&zs);
+    return rc == Z_STREAM_END;
+}
 
 std::string RecordedRequest::header(const std::string& name) const
 {

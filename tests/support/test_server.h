@@ -19,6 +19,9 @@ enum class Transfer { Length, Chunked, Close };
 /// deflate stream (also sent as "deflate", as some servers do).
 enum class Coding { Identity, Gzip, Deflate, RawDeflate };
 
+// `in` compressed as one stream in `coding` (not Identity) into `out`; false if zlib fails.
+bool compress_body(const std::string& in, Coding coding, std::string* out);
+
 /// One canned response. Every field is public; the setters of the same names chain.
 struct Route {
     std::string method;             // empty: any method
