@@ -179,24 +179,30 @@ int tcl_nubo_send_request(ClientData, Tcl_Interp* interp, int, const char*[])
     return done_dynamic(interp, buffer);
 }
 
-int tcl_nubo_set_method(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
+namespace {
+
+// A command that hands its one word to the current client; the library's answer is not used.
+int set_on_client(Tcl_Interp* interp, int argc, const char* argv[],
+                  int (*set)(NuboClient*, const char*))
 {
     if (argc != 2)
         return fail(interp, "argument error");
     if (!nubo)
         return fail(interp, "nubo error");
-    Nubo_Set_Method(nubo, argv[1]);     // the library's answer is not used
+    set(nubo, argv[1]);
     return done(interp, "0");
+}
+
+}  // namespace
+
+int tcl_nubo_set_method(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
+{
+    return set_on_client(interp, argc, argv, Nubo_Set_Method);
 }
 
 int tcl_nubo_set_path(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
 {
-    if (argc != 2)
-        return fail(interp, "argument error");
-    if (!nubo)
-        return fail(interp, "nubo error");
-    Nubo_Set_Path(nubo, argv[1]);       // the library's answer is not used
-    return done(interp, "0");
+    return set_on_client(interp, argc, argv, Nubo_Set_Path);
 }
 
 int tcl_nubo_parsed_path(ClientData, Tcl_Interp* interp, int, const char*[])
