@@ -160,9 +160,10 @@ proc link_focus_step {dir} {
     return 1
 }
 
-proc link_focus_follow {} {
+# Follows the marked link; a key made during the last load does nothing (link_key_dropped).
+proc link_focus_follow {{time 0}} {
     global link_focus links address
-    if {$link_focus < 0} {
+    if {$link_focus < 0 || [made_during_load $time]} {
         return
     }
     set address [url_parse [.addressbar.url get] [lindex $links $link_focus]]
@@ -177,13 +178,33 @@ proc link_focus_check {} {
     }
 }
 
+# The keys that mark or follow a link (Tab, Shift+Tab, Return, KP_Enter) are dropped when the X
+# server stamped them before the last load ended, by the rule that drops a press on the page
+# (made_during_load, pointer.tcl): queued while the load held the window, they would mark and
+# follow a link of a page the user has not yet seen. A traversal key of another widget of the
+# main window is dropped whole when it would bring the focus into the page, where it marks a
+# link; the focus then stays where it was.
+proc link_key_dropped {w time dir} {
+    if {![made_during_load $time]} {
+        return 0
+    }
+    if {$w eq ".frame.browser"} {
+        return 1
+    }
+    set next [expr {$dir > 0 ? [tk_focusNext $w] : [tk_focusPrev $w]}]
+    return [expr {$next eq ".frame.browser"}]
+}
+
 # On the page canvas's binding tag page_link_focus, ahead of Tk's traversal (on "all"), which a
-# step that stays on the page ends.
-bind page_link_focus <<NextWindow>> {if {[link_focus_step 1]} break}
-bind page_link_focus <<PrevWindow>> {if {[link_focus_step -1]} break}
+# step that stays on the page ends, as does a dropped key. A virtual event's %t is the time of
+# the key that made it.
+bind page_link_focus <<NextWindow>> {if {[link_key_dropped %W %t 1] || [link_focus_step 1]} break}
+bind page_link_focus <<PrevWindow>> {
+    if {[link_key_dropped %W %t -1] || [link_focus_step -1]} break
+}
 bind page_link_focus <<TraverseIn>> {link_focus_clear; link_focus_step $link_traverse}
-bind page_link_focus <Return> link_focus_follow
-bind page_link_focus <KP_Enter> link_focus_follow
+bind page_link_focus <Return> {link_focus_follow %t}
+bind page_link_focus <KP_Enter> {link_focus_follow %t}
 bind page_link_focus <FocusOut> {after idle link_focus_check}
-bind . <<NextWindow>> {set link_traverse 1}
-bind . <<PrevWindow>> {set link_traverse -1}
+bind . <<NextWindow>> {if {[link_key_dropped %W %t 1]} break; set link_traverse 1}
+bind . <<PrevWindow>> {if {[link_key_dropped %W %t -1]} break; set link_traverse -1}
