@@ -1,4 +1,22 @@
-# dialogs.tcl: the About dialog (About on the menu bar) and the Open dialog (File, Open).
+# dialogs.tcl: the About dialog (About on the menu bar) and the Open dialog (File, Open), and the
+# keyboard focus after any dialog.
+
+# Closes a dialog (withdrawn first with "withdraw", else destroyed at once), the keyboard focus
+# going back where it was in the main window. Without a window manager the X server would give
+# the focus of a dialog that goes to the root window, where keys reach the browser only once the
+# pointer has crossed into its window again, and `focus` in the main window afterwards only notes
+# a widget for later. So the main window takes the focus while the dialog still has it; a focus
+# in another application stays there. Tk's own dialogs give the focus back the same way.
+proc dialog_close {w {how destroy}} {
+    if {![winfo exists $w]} {
+        return
+    }
+    focus [focus -lastfor .]
+    if {$how eq "withdraw"} {
+        wm withdraw $w
+    }
+    destroy $w
+}
 
 # The About dialog; asking for it while it is shown does nothing.
 proc about_dialog {} {
@@ -15,7 +33,7 @@ proc about_dialog {} {
     pack .infodlg.f1.logo -side left
     frame .infodlg.f1.f2
     pack .infodlg.f1.f2 -fill both -expand true
-    button .infodlg.f1.f2.button -text "OK" -command {destroy .infodlg}
+    button .infodlg.f1.f2.button -text "OK" -command {dialog_close .infodlg}
     pack .infodlg.f1.f2.button -side bottom
     set lines [list \
         "[get_message Version {Pelaro Version}] $PELARO_VERSION" \
@@ -26,9 +44,10 @@ proc about_dialog {} {
         [get_message License "Pelaro is free software under the MIT License."]]
     label .infodlg.f1.f2.text -justify left -text [join $lines "\n"]
     pack .infodlg.f1.f2.text -side right -anchor n
-    # Escape or Return anywhere in the dialog closes it, as OK does.
-    bind .infodlg <Escape> {destroy .infodlg}
-    bind .infodlg <Return> {destroy .infodlg}
+    # Escape or Return anywhere in the dialog closes it, as OK and the window manager do.
+    bind .infodlg <Escape> {dialog_close .infodlg}
+    bind .infodlg <Return> {dialog_close .infodlg}
+    wm protocol .infodlg WM_DELETE_WINDOW {dialog_close .infodlg}
     focus .infodlg.f1.f2.button
 }
 
@@ -68,8 +87,7 @@ proc open_dialog {} {
         set address [.dlg.f1.text get]
     }
     bind .dlg <Destroy> {}
-    wm withdraw .dlg
-    destroy .dlg
+    dialog_close .dlg withdraw
     if {$choice == 1} {
         move_to_url
     }

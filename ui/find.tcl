@@ -41,9 +41,8 @@ proc find_dialog {} {
 
 # Closes the dialog and takes the match off the page; the main window gets back its focus.
 proc find_close {} {
-    destroy .finddlg
+    dialog_close .finddlg
     find_drop
-    focus [focus -lastfor .]
 }
 
 # The match goes, with the page's text it was an offset into.

@@ -61,8 +61,9 @@ proc newline {xvar yvar fontvar} {
 # Draws one run of text with its top left corner at x y and returns its width, by which the
 # caller moves the pen on; a caller that has measured the run gives its width. A run inside a
 # link is blue, underlined on the bottom edge of its line box, and recorded in the link map with
-# that box. Pen and font come as arguments and only link runs touch the globals: a page's runs
-# are counted in hundreds of thousands.
+# that box; the link focus (linkfocus.tcl) notes the link element that drew it. Pen and font
+# come as arguments and only link runs touch the globals: a page's runs are counted in
+# hundreds of thousands.
 proc draw_run {x y font text link {width ""}} {
     if {$width eq ""} {
         set width [font measure $font $text]
@@ -71,7 +72,7 @@ proc draw_run {x y font text link {width ""}} {
         .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered
         return $width
     }
-    global linkx linky linkw linkh links line_height
+    global linkx linky linkw linkh links line_height link_element link_elements
     .frame.browser create text $x $y -text $text -anchor nw -font $font -tags rendered \
         -fill blue
     set height $line_height($font)
@@ -80,6 +81,11 @@ proc draw_run {x y font text link {width ""}} {
     lappend linkw $width
     lappend linkh $height
     lappend links $link
+    if {[string is space $text]} {
+        lappend link_elements -$link_element
+    } else {
+        lappend link_elements $link_element
+    }
     set bottom [expr {$y + $height}]
     .frame.browser create line $x $bottom [expr {$x + $width}] $bottom -fill blue \
         -tags rendered
@@ -236,7 +242,8 @@ proc bounded_run {args} {
 # walk calls bounded_run back every few thousand bytes of the page (watch_html_walk), so that
 # the quick way of the text script costs the bounds nothing.
 proc html_render {{started ""}} {
-    global renx reny current_font line_height linkx linky linkw linkh links line_break
+    global renx reny current_font line_height linkx linky linkw linkh links line_break \
+        link_element link_elements
     # The host sets tagname, tagattr and data in this frame for every token; naming them here
     # gives each a slot of the frame, which is cheaper than an entry made and removed per token.
     # So have the scripts' own: the lowered tag name, a line break's font size, width (text_item
@@ -261,7 +268,10 @@ proc html_render {{started ""}} {
         switch -- [set tag [string tolower $tagname]] {
             title   {set title 1}
             /title  {set title 0}
-            a       {set link [Nubo_Attr_HTML $tagattr href]}
+            a {
+                set link [Nubo_Attr_HTML $tagattr href]
+                incr link_element
+            }
             /a      {set link ""}
             img {
                 set alt [Nubo_Attr_HTML $tagattr alt]
@@ -306,6 +316,12 @@ proc html_render {{started ""}} {
             lappend linkw $width
             lappend linkh $height
             lappend links $link
+            # the element's number, shared by its runs; negated for a run of blanks
+            if {[string is space $data]} {
+                lappend link_elements -$link_element
+            } else {
+                lappend link_elements $link_element
+            }
             set bottom [expr {$reny + $height}]
             .frame.browser create line $renx $bottom [incr renx $width] $bottom -fill blue \
                 -tags rendered
