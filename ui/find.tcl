@@ -4,15 +4,18 @@
 # Find in page. The dialog is built anew each time, like the Open dialog, but waits for
 # nothing: its keys and buttons search. A search looks for the entry's text, case-blind, from
 # the match shown (the next one after it, or the one before it) and wraps at the end of the
-# page. find_match is the offset and length of the match shown, find_needle its lowered text.
+# page. find_match is the offset and length of the match shown, find_needle its lowered text;
+# find_typed the dialog's text last searched for, which it opens with again.
 set find_match ""
 set find_needle ""
+set find_typed ""
 
+# The dialog comes up, or to the front, with its text selected, so that what is typed next
+# replaces it; Ctrl+A in it selects its text too.
 proc find_dialog {} {
     if {[winfo exists .finddlg]} {
         raise .finddlg
-        focus .finddlg.f1.text
-        .finddlg.f1.text selection range 0 end
+        find_select_text
         return
     }
     toplevel .finddlg
@@ -36,7 +39,24 @@ proc find_dialog {} {
         bind .finddlg $event [list find_step $dir]
     }
     bind .finddlg <Escape> find_close
-    focus .finddlg.f1.text
+    # After the entry's own bindings for these keys (a move of the insertion cursor).
+    bind_control_key_in .finddlg f find_dialog
+    bind_control_key_in .finddlg a find_select_text
+    .finddlg.f1.text insert 0 $::find_typed
+    find_select_text
+}
+
+proc find_select_text {} {
+    set e .finddlg.f1.text
+    focus $e
+    $e selection range 0 end
+    $e icursor end
+}
+
+proc bind_control_key_in {w letter script} {
+    foreach key [list [string tolower $letter] [string toupper $letter]] {
+        bind $w <Control-Key-$key> $script
+    }
 }
 
 # Closes the dialog and takes the match off the page; the main window gets back its focus.
@@ -107,11 +127,12 @@ proc find_status {at wrapped} {
 # Shows the next (dir 1) or the previous (dir -1) occurrence of the dialog's text: marked on
 # the page and scrolled into view, with what the search met on the dialog's status line.
 proc find_step {dir} {
-    global find_match find_needle page_lower
+    global find_match find_needle find_typed page_lower
     if {![winfo exists .finddlg]} {
         return
     }
-    set needle [string tolower [.finddlg.f1.text get]]
+    set find_typed [.finddlg.f1.text get]
+    set needle [string tolower $find_typed]
     set at -1
     set status ""
     if {$needle ne ""} {
