@@ -16,6 +16,7 @@
 #include "canvas_events.h"
 #include "canvas_text.h"
 #include "fetch.h"
+#include "find.h"
 #include "glyphs.h"
 #include "i18n.h"
 #include "links.h"
@@ -55,6 +56,7 @@ void register_commands(Tcl_Interp* interp)
         Tcl_CreateCommand(interp, command.name, command.proc, nullptr, nullptr);
     // The renderer's run of text: an object command, since it hands its words on to the canvas.
     Tcl_CreateObjCommand(interp, "text_item", tcl_text_item, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "text_find", tcl_text_find, nullptr, nullptr);
 }
 
 // The command line: "--debug" any number of times, addresses (the last one wins); any other

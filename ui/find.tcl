@@ -88,20 +88,21 @@ on_new_page find_reset
 # a match of this very text; going back, it takes the last match that ends before the last
 # character of one starting at the match shown. Past the end of the text it wraps around.
 # Returns {OFFSET WRAPPED}: OFFSET -1 for no match, WRAPPED "top" when the search went on from
-# the top, "bottom" when from the bottom, else "".
+# the top, "bottom" when from the bottom, else "". The search takes time linear in the lengths
+# (text_find), where string first and string last compare the needle at every position.
 proc find_search {text needle dir at shown} {
     if {$dir > 0} {
         set from [expr {$at < 0 ? 0 : ($needle eq $shown ? $at + 1 : $at)}]
-        set found [string first $needle $text $from]
+        set found [text_find first $needle $text $from]
         if {$found < 0 && $from > 0} {
-            return [list [string first $needle $text] top]
+            return [list [text_find first $needle $text] top]
         }
     } elseif {$at < 0} {
-        set found [string last $needle $text]
+        set found [text_find last $needle $text]
     } else {
-        set found [string last $needle $text [expr {$at + [string length $needle] - 2}]]
+        set found [text_find last $needle $text [expr {$at + [string length $needle] - 2}]]
         if {$found < 0} {
-            return [list [string last $needle $text] bottom]
+            return [list [text_find last $needle $text] bottom]
         }
     }
     return [list $found ""]
