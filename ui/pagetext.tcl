@@ -195,6 +195,11 @@ proc page_offset_at {cx cy how} {
 # the rectangle of a line. Each rectangle lies inside the line's runs, from the top of the line
 # to the linespace of its tallest run, and is lowered below everything drawn.
 array set mark_fill {match #ffd75e selection #b5d5ff}
+# Tk frees a color with the last item that uses it and asks the display for it again (a round
+# trip) with the next one: a frame never shown holds each fill, so that a mark costs no trip.
+foreach {kind fill} [array get mark_fill] {
+    frame .mark_fill_$kind -background $fill
+}
 
 # Deleting by id looks up each item; deleting by tag would visit every item of the page.
 proc mark_clear {kind} {

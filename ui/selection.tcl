@@ -151,7 +151,12 @@ proc select_word {x y {time 0}} {
     set c .frame.browser
     set at [page_offset_at [$c canvasx $x] [$c canvasy $y] char]
     if {$at >= 0} {
-        select_set [string wordstart $page_text $at] [string wordend $page_text $at]
+        # No word crosses a line's end, and string wordstart walks its string from the start:
+        # the line alone is looked at, so that the cost does not grow with the page.
+        lassign [page_line_range [page_line_of $at]] begin end
+        set line [string range $page_text $begin $end]
+        select_set [expr {$begin + [string wordstart $line [expr {$at - $begin}]]}] \
+            [expr {$begin + [string wordend $line [expr {$at - $begin}]]}]
     }
 }
 
