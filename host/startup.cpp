@@ -23,6 +23,7 @@
 #include "nubo.h"
 #include "pelaro_tcl.h"
 #include "pelaro_version.h"
+#include "selection.h"
 #include "server_time.h"
 
 namespace {
@@ -57,6 +58,7 @@ void register_commands(Tcl_Interp* interp)
     // The renderer's run of text: an object command, since it hands its words on to the canvas.
     Tcl_CreateObjCommand(interp, "text_item", tcl_text_item, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "text_find", tcl_text_find, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "selection_serve", tcl_selection_serve, nullptr, nullptr);
 }
 
 // The command line: "--debug" any number of times, addresses (the last one wins); any other
