@@ -21,6 +21,7 @@
 #include "i18n.h"
 #include "links.h"
 #include "nubo.h"
+#include "page_text.h"
 #include "pelaro_tcl.h"
 #include "pelaro_version.h"
 #include "selection.h"
@@ -59,6 +60,7 @@ void register_commands(Tcl_Interp* interp)
     Tcl_CreateObjCommand(interp, "text_item", tcl_text_item, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "text_find", tcl_text_find, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "selection_serve", tcl_selection_serve, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "page_runs", tcl_page_runs, nullptr, nullptr);
 }
 
 // The command line: "--debug" any number of times, addresses (the last one wins); any other

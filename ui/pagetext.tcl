@@ -64,6 +64,17 @@ proc page_text_read {} {
     }
     page_text_forget
     set c .frame.browser
+    # page_runs reads the canvas's records in one walk; where they cannot be read (another
+    # release of Tk), the canvas is asked about each item.
+    if {![catch {page_runs $c rendered} runs]} {
+        foreach {name value} $runs {
+            set page_$name $value
+        }
+        set page_text_ends [list $page_first $page_last]
+        unset page_first page_last
+        page_text_lower
+        return
+    }
     set ids [$c find withtag rendered]
     set page_text_ends [list [lindex $ids 0] [lindex $ids end]]
     set lines {}
@@ -106,6 +117,11 @@ proc page_text_read {} {
         lappend page_line_height $height
     }
     set page_text [join $lines \n]
+    page_text_lower
+}
+
+proc page_text_lower {} {
+    global page_text page_lower
     # Tcl lowers character by character, so the offsets hold in both strings.
     set page_lower [string tolower $page_text]
     # A search reads the string as fixed-width characters, which Tcl makes once and keeps with
