@@ -22,7 +22,9 @@ proc find_dialog {} {
     wm title .finddlg [get_message Find Find]
     frame .finddlg.f1
     pack .finddlg.f1 -fill x -expand true -side top
-    entry .finddlg.f1.text
+    # Its text, selected as the dialog comes up, is not the display's PRIMARY selection: the
+    # page's selection stays.
+    entry .finddlg.f1.text -exportselection 0
     pack .finddlg.f1.text -fill both -expand true -side left -padx 5 -pady 5
     frame .finddlg.f2
     pack .finddlg.f2
