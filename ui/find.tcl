@@ -154,6 +154,8 @@ proc find_step {dir} {
     set find_needle $needle
     mark_span match $at [expr {$at + $n}]
     view_show {*}[page_box_of $at [expr {$at + $n}]]
+    # the marks come to the view now, not with the redraw that follows
+    mark_follow_view
 }
 
 bind_control_key f find_dialog
