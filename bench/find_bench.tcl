@@ -41,6 +41,7 @@ for {set i 0} {$i < 3} {incr i} {
 proc time_find {needle steps {redraw 0}} {
     find_close
     find_dialog
+    .finddlg.f1.text delete 0 end
     .finddlg.f1.text insert 0 $needle
     set got {}
     for {set i 0} {$i < $steps} {incr i} {

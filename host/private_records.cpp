@@ -101,6 +101,11 @@ Tk_Item* canvas_new_item(ClientData canvas, int id)
     return item && item->id == id ? item : nullptr;
 }
 
+Tk_Item* canvas_first_item(ClientData canvas)
+{
+    return static_cast<const TkCanvas*>(canvas)->firstItemPtr;
+}
+
 // Tcl_UnsetVar2 makes a name object of its text and then makes these two calls of it.
 void unset_by_name(Tcl_Interp* interp, Tcl_Obj* name)
 {

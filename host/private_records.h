@@ -41,6 +41,10 @@ bool canvas_record_readable(Tcl_Interp* interp, Tcl_Obj* name, Tcl_Command token
 /// own commands (bbox, itemconfigure) instead.
 Tk_Item* canvas_new_item(ClientData canvas, int id);
 
+/// The first item of the display list of the canvas whose record is `canvas`
+/// (canvas_record_readable); NULL when the canvas holds none.
+Tk_Item* canvas_first_item(ClientData canvas);
+
 /// Unsets the variable `name` in the current frame as Tcl_UnsetVar2 does with flags 0 (its
 /// traces run, a variable that is gone is no error), but through the name object, which
 /// Tcl_UnsetVar2 makes anew from its text at every call. The fallback is Tcl_UnsetVar2.

@@ -16,12 +16,15 @@
 #include "canvas_events.h"
 #include "canvas_text.h"
 #include "fetch.h"
+#include "find.h"
 #include "glyphs.h"
 #include "i18n.h"
 #include "links.h"
 #include "nubo.h"
+#include "page_text.h"
 #include "pelaro_tcl.h"
 #include "pelaro_version.h"
+#include "selection.h"
 #include "server_time.h"
 
 namespace {
@@ -55,6 +58,9 @@ void register_commands(Tcl_Interp* interp)
         Tcl_CreateCommand(interp, command.name, command.proc, nullptr, nullptr);
     // The renderer's run of text: an object command, since it hands its words on to the canvas.
     Tcl_CreateObjCommand(interp, "text_item", tcl_text_item, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "text_find", tcl_text_find, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "selection_serve", tcl_selection_serve, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "page_runs", tcl_page_runs, nullptr, nullptr);
 }
 
 // The command line: "--debug" any number of times, addresses (the last one wins); any other

@@ -4,22 +4,27 @@
 # Find in page. The dialog is built anew each time, like the Open dialog, but waits for
 # nothing: its keys and buttons search. A search looks for the entry's text, case-blind, from
 # the match shown (the next one after it, or the one before it) and wraps at the end of the
-# page. find_match is the offset and length of the match shown, find_needle its lowered text.
+# page. find_match is the offset and length of the match shown, find_needle its lowered text;
+# find_typed the dialog's text last searched for, which it opens with again.
 set find_match ""
 set find_needle ""
+set find_typed ""
 
+# The dialog comes up, or to the front, with its text selected, so that what is typed next
+# replaces it; Ctrl+A in it selects its text too.
 proc find_dialog {} {
     if {[winfo exists .finddlg]} {
         raise .finddlg
-        focus .finddlg.f1.text
-        .finddlg.f1.text selection range 0 end
+        find_select_text
         return
     }
     toplevel .finddlg
     wm title .finddlg [get_message Find Find]
     frame .finddlg.f1
     pack .finddlg.f1 -fill x -expand true -side top
-    entry .finddlg.f1.text
+    # Its text, selected as the dialog comes up, is not the display's PRIMARY selection: the
+    # page's selection stays.
+    entry .finddlg.f1.text -exportselection 0
     pack .finddlg.f1.text -fill both -expand true -side left -padx 5 -pady 5
     frame .finddlg.f2
     pack .finddlg.f2
@@ -36,7 +41,24 @@ proc find_dialog {} {
         bind .finddlg $event [list find_step $dir]
     }
     bind .finddlg <Escape> find_close
-    focus .finddlg.f1.text
+    # After the entry's own bindings for these keys (a move of the insertion cursor).
+    bind_control_key_in .finddlg f find_dialog
+    bind_control_key_in .finddlg a find_select_text
+    .finddlg.f1.text insert 0 $::find_typed
+    find_select_text
+}
+
+proc find_select_text {} {
+    set e .finddlg.f1.text
+    focus $e
+    $e selection range 0 end
+    $e icursor end
+}
+
+proc bind_control_key_in {w letter script} {
+    foreach key [list [string tolower $letter] [string toupper $letter]] {
+        bind $w <Control-Key-$key> $script
+    }
 }
 
 # Closes the dialog and takes the match off the page; the main window gets back its focus.
@@ -67,20 +89,21 @@ on_new_page find_reset
 # a match of this very text; going back, it takes the last match that ends before the last
 # character of one starting at the match shown. Past the end of the text it wraps around.
 # Returns {OFFSET WRAPPED}: OFFSET -1 for no match, WRAPPED "top" when the search went on from
-# the top, "bottom" when from the bottom, else "".
+# the top, "bottom" when from the bottom, else "". The search takes time linear in the lengths
+# (text_find), where string first and string last compare the needle at every position.
 proc find_search {text needle dir at shown} {
     if {$dir > 0} {
         set from [expr {$at < 0 ? 0 : ($needle eq $shown ? $at + 1 : $at)}]
-        set found [string first $needle $text $from]
+        set found [text_find first $needle $text $from]
         if {$found < 0 && $from > 0} {
-            return [list [string first $needle $text] top]
+            return [list [text_find first $needle $text] top]
         }
     } elseif {$at < 0} {
-        set found [string last $needle $text]
+        set found [text_find last $needle $text]
     } else {
-        set found [string last $needle $text [expr {$at + [string length $needle] - 2}]]
+        set found [text_find last $needle $text [expr {$at + [string length $needle] - 2}]]
         if {$found < 0} {
-            return [list [string last $needle $text] bottom]
+            return [list [text_find last $needle $text] bottom]
         }
     }
     return [list $found ""]
@@ -106,11 +129,12 @@ proc find_status {at wrapped} {
 # Shows the next (dir 1) or the previous (dir -1) occurrence of the dialog's text: marked on
 # the page and scrolled into view, with what the search met on the dialog's status line.
 proc find_step {dir} {
-    global find_match find_needle page_lower
+    global find_match find_needle find_typed page_lower
     if {![winfo exists .finddlg]} {
         return
     }
-    set needle [string tolower [.finddlg.f1.text get]]
+    set find_typed [.finddlg.f1.text get]
+    set needle [string tolower $find_typed]
     set at -1
     set status ""
     if {$needle ne ""} {
@@ -129,6 +153,8 @@ proc find_step {dir} {
     set find_needle $needle
     mark_span match $at [expr {$at + $n}]
     view_show {*}[page_box_of $at [expr {$at + $n}]]
+    # the marks come to the view now, not with the redraw that follows
+    mark_follow_view
 }
 
 bind_control_key f find_dialog

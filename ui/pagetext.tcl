@@ -64,6 +64,17 @@ proc page_text_read {} {
     }
     page_text_forget
     set c .frame.browser
+    # page_runs reads the canvas's records in one walk; where they cannot be read (another
+    # release of Tk), the canvas is asked about each item.
+    if {![catch {page_runs $c rendered} runs]} {
+        foreach {name value} $runs {
+            set page_$name $value
+        }
+        set page_text_ends [list $page_first $page_last]
+        unset page_first page_last
+        page_text_lower
+        return
+    }
     set ids [$c find withtag rendered]
     set page_text_ends [list [lindex $ids 0] [lindex $ids end]]
     set lines {}
@@ -106,6 +117,11 @@ proc page_text_read {} {
         lappend page_line_height $height
     }
     set page_text [join $lines \n]
+    page_text_lower
+}
+
+proc page_text_lower {} {
+    global page_text page_lower
     # Tcl lowers character by character, so the offsets hold in both strings.
     set page_lower [string tolower $page_text]
     # A search reads the string as fixed-width characters, which Tcl makes once and keeps with
@@ -191,54 +207,135 @@ proc page_offset_at {cx cy how} {
 }
 
 # Marks: rectangles under the text of a span of the page's text, one per line, for the match
-# and the selection. mark_lines(KIND) holds the first and last line marked, mark_item(KIND,LINE)
+# and the selection. Only the lines near the view are marked (those within one view's height
+# above or below it), and the marks follow the view as it moves (mark_follow_view), so that a
+# span of a million lines holds a few hundred items. mark_span(KIND) holds the offsets marked,
+# mark_ends(KIND) the first and last line of the span, mark_lines(KIND) the first and last
+# line that has its mark drawn (the first after the last when none has), mark_item(KIND,LINE)
 # the rectangle of a line. Each rectangle lies inside the line's runs, from the top of the line
 # to the linespace of its tallest run, and is lowered below everything drawn.
 array set mark_fill {match #ffd75e selection #b5d5ff}
+# Tk frees a color with the last item that uses it and asks the display for it again (a round
+# trip) with the next one: a frame never shown holds each fill, so that a mark costs no trip.
+foreach {kind fill} [array get mark_fill] {
+    frame .mark_fill_$kind -background $fill
+}
 
 # Deleting by id looks up each item; deleting by tag would visit every item of the page.
 proc mark_clear {kind} {
-    global mark_lines mark_item
+    global mark_lines mark_item mark_span mark_ends
     if {![info exists mark_lines($kind)]} {
         return
     }
-    unset mark_lines($kind)
+    unset mark_lines($kind) mark_span($kind) mark_ends($kind)
     .frame.browser delete {*}[dict values [array get mark_item $kind,*]]
     array unset mark_item $kind,*
+    if {![array size mark_span]} {
+        mark_follow_view_off
+    }
+}
+
+# The first and last line near the view: those that reach into the view or into one view's
+# height above or below it.
+proc mark_near_view {} {
+    global page_line_y page_line_height
+    set c .frame.browser
+    set h [winfo height $c]
+    set top [expr {[$c canvasy 0] - $h}]
+    set bottom [expr {[$c canvasy 0] + 2 * $h}]
+    set first [expr {max(0, [lsearch -sorted -real -bisect $page_line_y $top])}]
+    set last [lsearch -sorted -real -bisect $page_line_y $bottom]
+    return [list $first $last]
 }
 
 # Marks offsets a to b (b excluded). Only the lines that change are touched, so that a drag
 # over a long selection costs what its ends cost.
 proc mark_span {kind a b} {
-    global mark_lines mark_item
+    global mark_span
     if {$a >= $b} {
         mark_clear $kind
         return
     }
+    set mark_span($kind) [list $a $b]
+    mark_follow_view_on
+    mark_draw $kind 1
+}
+
+# The view moved: the marks come to the lines now near it.
+proc mark_follow_view {} {
+    global mark_span
+    foreach kind [array names mark_span] {
+        mark_draw $kind 0
+    }
+}
+
+# Draws the marks of KIND's span on the lines near the view and takes them off the others;
+# with `moved`, the span's ends have moved, and the lines at its old and new ends are drawn
+# again.
+proc mark_draw {kind moved} {
+    global mark_lines mark_item mark_span mark_ends
+    lassign $mark_span($kind) a b
     set n0 [page_line_of $a]
     set n1 [page_line_of [expr {$b - 1}]]
+    lassign [mark_near_view] v0 v1
+    set d0 [expr {max($n0, $v0)}]
+    set d1 [expr {min($n1, $v1)}]
+    set ends [list $n0 $n1]
     if {![info exists mark_lines($kind)]} {
-        set redraw [list $n0 $n1]
+        set o0 0
+        set o1 -1
     } else {
         lassign $mark_lines($kind) o0 o1
-        foreach {from to} [list $o0 [expr {min($o1, $n0 - 1)}] [expr {max($o0, $n1 + 1)}] $o1] {
-            for {set line $from} {$line <= $to} {incr line} {
+        if {$moved} {
+            lappend ends {*}$mark_ends($kind)
+        } else {
+            set ends {}
+        }
+    }
+    # the lines marked before that are no longer to be marked
+    foreach {from to} [list $o0 [expr {min($o1, $d0 - 1)}] [expr {max($o0, $d1 + 1)}] $o1] {
+        for {set line $from} {$line <= $to} {incr line} {
+            if {[info exists mark_item($kind,$line)]} {
                 .frame.browser delete $mark_item($kind,$line)
                 unset mark_item($kind,$line)
             }
         }
-        set redraw [list $n0 [expr {min($n1, $o0 - 1)}] [expr {max($n0, $o1 + 1)}] $n1]
-        foreach line [lsort -unique -integer [list $n0 $n1 $o0 $o1]] {
-            if {$line >= $n0 && $line <= $n1} {
-                lappend redraw $line $line
-            }
+    }
+    # the lines to be marked that were not, then those at the span's ends
+    set redraw [list $d0 [expr {min($d1, $o0 - 1)}] [expr {max($d0, $o1 + 1)}] $d1]
+    foreach line [lsort -unique -integer $ends] {
+        if {$line >= $d0 && $line <= $d1 && $line >= $o0 && $line <= $o1} {
+            lappend redraw $line $line
         }
     }
-    set mark_lines($kind) [list $n0 $n1]
+    set mark_lines($kind) [list $d0 $d1]
+    set mark_ends($kind) [list $n0 $n1]
     foreach {from to} $redraw {
         for {set line $from} {$line <= $to} {incr line} {
             mark_line $kind $line $a $b
         }
+    }
+}
+
+# The canvas tells its scrollbar where the view is after every move of the view (refresh
+# names the scrollbar's command); while a mark is shown, it tells the marks too, which follow
+# the view there.
+proc page_view_moved {args} {
+    .frame.scrolly set {*}$args
+    mark_follow_view
+}
+
+proc mark_follow_view_on {} {
+    set c .frame.browser
+    if {[$c cget -yscrollcommand] eq ".frame.scrolly set"} {
+        $c configure -yscrollcommand page_view_moved
+    }
+}
+
+proc mark_follow_view_off {} {
+    set c .frame.browser
+    if {[$c cget -yscrollcommand] eq "page_view_moved"} {
+        $c configure -yscrollcommand {.frame.scrolly set}
     }
 }
 
@@ -307,6 +404,9 @@ proc page_text_reset {} {
     .frame.browser delete reading
     array unset ::mark_lines
     array unset ::mark_item
+    array unset ::mark_span
+    array unset ::mark_ends
+    mark_follow_view_off
     foreach drop $page_text_drops {
         $drop
     }

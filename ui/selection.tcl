@@ -53,15 +53,14 @@ proc select_lost {owner} {
     }
 }
 
-# The PRIMARY selection's text, piece by piece as the requester asks for it.
-proc select_fetch {offset count} {
+# The PRIMARY selection's text; an error when the page has none, which refuses the request.
+proc select_text {} {
     global select_range page_text
     if {$select_range eq ""} {
-        return ""
+        error "no selection"
     }
     lassign $select_range a b
-    return [string range $page_text [expr {$a + $offset}] \
-                [expr {min($b, $a + $offset + $count) - 1}]]
+    return [string range $page_text $a [expr {$b - 1}]]
 }
 
 # A press made during the last load starts nothing, as it follows no link: the page it was
@@ -151,7 +150,12 @@ proc select_word {x y {time 0}} {
     set c .frame.browser
     set at [page_offset_at [$c canvasx $x] [$c canvasy $y] char]
     if {$at >= 0} {
-        select_set [string wordstart $page_text $at] [string wordend $page_text $at]
+        # No word crosses a line's end, and string wordstart walks its string from the start:
+        # the line alone is looked at, so that the cost does not grow with the page.
+        lassign [page_line_range [page_line_of $at]] begin end
+        set line [string range $page_text $begin $end]
+        select_set [expr {$begin + [string wordstart $line [expr {$at - $begin}]]}] \
+            [expr {$begin + [string wordend $line [expr {$at - $begin}]]}]
     }
 }
 
@@ -165,21 +169,33 @@ proc select_all {w} {
     select_set 0 [string length $page_text]
 }
 
+# Ctrl+C: the page owns the CLIPBOARD and serves a copy of the selected text, which stays
+# with it until another window takes the CLIPBOARD, whatever page comes.
+set select_copied ""
+
 proc select_copy {w} {
-    global select_range page_text
+    global select_range select_copied
     if {[winfo class $w] eq "Entry" || $select_range eq ""} {
         return
     }
-    lassign $select_range a b
-    clipboard clear -displayof $w
-    clipboard append -displayof $w -- [string range $page_text $a [expr {$b - 1}]]
+    set select_copied [select_text]
+    selection own -selection CLIPBOARD -command select_copy_lost .frame.browser
 }
 
-# The page's PRIMARY selection is served from the page canvas.
+proc select_copy_lost {} {
+    global select_copied
+    set select_copied ""
+}
+
+proc select_copied_text {} {
+    return $::select_copied
+}
+
+# The page's PRIMARY selection and its CLIPBOARD copy are served from the page canvas, as
+# UTF-8 for UTF8_STRING and as Latin-1 for STRING.
 proc select_serve {} {
-    selection handle -selection PRIMARY .frame.browser select_fetch
-    selection handle -selection PRIMARY -type UTF8_STRING -format UTF8_STRING .frame.browser \
-        select_fetch
+    selection_serve .frame.browser PRIMARY select_text
+    selection_serve .frame.browser CLIPBOARD select_copied_text
 }
 
 # On the page canvas's binding tag page_select, the first of its tags: a press is judged on the

@@ -16,8 +16,17 @@ for {set i 1} {$i <= 300} {incr i} {
     append long [expr {$i == 250 ? "needle " : ""}] [expr {$i % 100 == 0 || $i == 290
         ? "<a href=\"l$i.html\">link $i</a>" : "line $i"}] <br>
 }
+# many.html: 5000 lines, "row 1" to "row 5000".
+set many "<p>"
+for {set i 1} {$i <= 5000} {incr i} {
+    append many "row $i<br>"
+}
+# wide.html: a character beyond U+FFFF between two letters; wide-long.html: 3000 of them,
+# each with an e acute, on many lines (over the 4000 bytes a transfer takes at once).
+set wide {<p>x&#x1F600;y}
+set wide_long "<p>[string repeat {&#x1F600;&#xe9; } 3000]"
 # links.html: "one" and "two" touch, "three" follows a blank.
-set web [serve [list words.html $words long.html $long x.html {<title>X</title><p>x} \
+set web [serve [list words.html $words long.html $long many.html $many wide.html $wide wide-long.html $wide_long x.html {<title>X</title><p>x} \
                     links.html {<a href="one.html">one</a><a href="dir/two.html">two</a>
                                 <a href="three.html">three</a>} \
                     one.html {<title>One</title><p>1} sub/dir/two.html {<title>Two</title><p>2} \
