@@ -12,6 +12,11 @@
 //   X11); the rest is loaded the first time a ttk command runs (Tk's error dialog, for one).
 // - tk.tcl loads msgcat and Tk's message catalogs for the texts of Tk's own dialogs; here
 //   they are loaded the first time Tk asks for such a text.
+// - Tk makes an input context for every window as it handles the window's first event: some
+//   thirty at the first map, for frames, labels, scrollbars and menus that never take the
+//   keyboard. Here a window gets its input context when it first takes the focus, which is
+//   when the input method starts to see its keys (Tk hands a key to the input method through
+//   the focus window's context). This reaches into Tk's private window record (tkInt.h).
 // Tests: tests/host/startup.test (the cache folder, the deferred loads), tests/ui/keys.test
 // (a composed character typed into the address bar).
 #include "lean_start.h"
@@ -25,6 +30,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <tk.h>
+#include <tkInt.h>
 
 StartupClocks startup_clocks;
 
@@ -181,7 +189,33 @@ proc ::tkInit {} {
 }
 )tcl";
 
+// Runs before Tk's own handling of each event. Tk makes a window's input context while that
+// handling finds TK_CHECKED_IC clear or the window's input-method generation behind the
+// display's (the input method was opened again): for a window without a context, both are
+// made current at its first event, and the flag is cleared again as the window takes the
+// focus (FocusIn, which Tk also makes for the focus widget itself), so that Tk makes the
+// context then and gives it the focus. A window that has a context is left to Tk.
+int defer_input_context(ClientData, XEvent* event)
+{
+    TkWindow* window =
+        reinterpret_cast<TkWindow*>(Tk_IdToWindow(event->xany.display, event->xany.window));
+    if (!window || window->inputContext || (window->flags & TK_ALREADY_DEAD))
+        return 0;
+    if (event->type == FocusIn) {
+        window->flags &= ~TK_CHECKED_IC;
+    } else {
+        window->flags |= TK_CHECKED_IC;
+        window->ximGeneration = window->dispPtr->ximGeneration;
+    }
+    return 0;
+}
+
 }  // namespace
+
+void defer_input_contexts()
+{
+    Tk_CreateGenericHandler(defer_input_context, nullptr);
+}
 
 void use_compose_cache()
 {

@@ -1,6 +1,6 @@
 // host/lean_start.h: what the browser's start-up leaves out of a stock Tk start, where nothing
-// the user sees changes: Xlib's Compose table read from a cache, and ttk's themes and Tk's
-// message catalogs loaded on their first use.
+// the user sees changes: Xlib's Compose table read from a cache, ttk's themes and Tk's
+// message catalogs loaded on their first use, input contexts made as windows take the focus.
 #ifndef PELARO_HOST_LEAN_START_H
 #define PELARO_HOST_LEAN_START_H
 
@@ -17,6 +17,10 @@ void use_compose_cache();
 /// themes and bindings and Tk's message catalogs left until something uses them. When tk.tcl
 /// is not the one this knows, Tk's stock initialisation runs instead.
 void define_lean_tk_init(Tcl_Interp* interp);
+
+/// Makes each window's input context when the window first takes the focus, instead of at its
+/// first event. Called once Tk has started, before any window is shown.
+void defer_input_contexts();
 
 /// Microsecond clocks (Tcl's [clock microseconds]) taken at start-up: main entered, Tcl_Init
 /// done, Tk_Init done. The test executable hands them to the benchmarks.

@@ -102,6 +102,7 @@ bool start_up(int argc, char* argv[], int* exit_status)
         return false;
     }
     startup_clocks.tk_ready = clock_microseconds();
+    defer_input_contexts();
     size_glyph_cache(interp);               // before the script opens its first font
     Nubo_Do_Debug(0);
     const char* start = kDefaultAddress;
