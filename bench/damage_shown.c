@@ -1,20 +1,21 @@
 /* bench/damage_shown.c: times programs from exec to the moment their window is shown, by the
  * X server's damage events: the last drawing on the screen before it stays quiet.
  *
- * Usage: damage_shown QUIET_MS LIMIT_MS, under the display to watch. It stays connected for
- * its whole run (an Xvfb whose last client leaves resets itself, and the next connection then
- * waits), and reads one run a line from standard input: an output file for the program's
- * standard output ("-" for none), then the program and its arguments, separated by tabs. For
- * each run it first waits until the screen has been quiet for QUIET_MS (the last run's window
- * going away), takes the clock, starts the program, and watches the damage on the root window
- * (which covers every window drawn on it) until the screen has been quiet for QUIET_MS after
- * a drawing, or LIMIT_MS have passed; then it stops the program (SIGTERM to the pid it
- * started, then SIGKILL) and writes one line:
+ * Usage: damage_shown LIMIT_MS, under the display to watch. It stays connected for its whole
+ * run (an Xvfb whose last client leaves resets itself, and the next connection then waits),
+ * and reads one run a line from standard input: how long the screen must stay quiet (ms),
+ * an output file for the program's standard output ("-" for none), then the program and its
+ * arguments, all separated by tabs. For each run it first waits until the screen has been
+ * quiet for 200 ms (the last run's window going away), takes the clock, starts the program
+ * (standard input and error on /dev/null), and watches the damage on the root window (which
+ * covers every window drawn on it) until the screen has been quiet for the given time after a
+ * drawing, or LIMIT_MS have passed; then it stops the program (SIGTERM to the pid it started,
+ * then SIGKILL) and writes one line:
  *   START_US FIRST_US LAST_US DAMAGES STATUS
  * the clock at exec and at the first and last damage (microseconds since the epoch, as Tcl's
  * clock microseconds; 0 when nothing was drawn), the number of damage events, and the
  * program's exit status (-1 when it was stopped). A program that ends by itself is watched
- * for QUIET_MS more. Ends at the end of its input. */
+ * for the quiet time more. Ends at the end of its input. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
 #include <fcntl.h>
@@ -92,20 +93,23 @@ static int split(char* line, char* words[])
     return n;
 }
 
-static void run(char* words[], long long quiet_ms, long long limit_ms)
+static void run(char* words[], long long limit_ms)
 {
-    settle(quiet_ms, limit_ms);
+    long long quiet_ms = atoll(words[0]);
+    ++words;
+    settle(200, limit_ms);
     const char* out = words[0];
     long long start = now_us();
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open("/dev/null", O_RDWR);
         int to = open(strcmp(out, "-") == 0 ? "/dev/null" : out, O_WRONLY | O_CREAT | O_TRUNC,
                       0644);
         if (in < 0 || to < 0)
             _exit(126);
         dup2(in, 0);
         dup2(to, 1);
+        dup2(in, 2);
         close(ConnectionNumber(display));
         execvp(words[1], words + 1);
         _exit(127);
@@ -149,11 +153,11 @@ static void run(char* words[], long long quiet_ms, long long limit_ms)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s QUIET_MS LIMIT_MS\n", argv[0]);
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s LIMIT_MS\n", argv[0]);
         return 2;
     }
-    long long quiet_ms = atoll(argv[1]), limit_ms = atoll(argv[2]);
+    long long limit_ms = atoll(argv[1]);
     display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "%s: cannot open the display\n", argv[0]);
@@ -171,8 +175,8 @@ int main(int argc, char* argv[])
     char line[kLineMax];
     while (fgets(line, sizeof line, stdin)) {
         char* words[kMaxWords];
-        if (split(line, words) >= 2)
-            run(words, quiet_ms, limit_ms);
+        if (split(line, words) >= 3)
+            run(words, limit_ms);
         else {
             printf("0 0 0 0 -2\n");
             fflush(stdout);

@@ -1,7 +1,9 @@
 # bench/render_shown.tcl: from exec to the page shown, for corpus pages 01, 03, 04, 05 and 08
 # (PELARO_PAGES, a glob pattern, picks others), timed by the X server's damage events (the last
 # drawing before the screen stays quiet; bench/damage_shown.c) with every program run as an
-# unprivileged user with a home of its own. The browser is started on the page's address on
+# unprivileged user with a home of its own. Quiet means 300 ms without a drawing, 1500 ms on a
+# page of more than a megabyte: Dillo shows its window at once and the page when it has read
+# it, and on the 8.4 MB page the two drawings are most of a second apart. The browser is started on the page's address on
 # the loopback test server; beside it Dillo on the same address, and the floor: a bare wish
 # (render_shown_floor.tcl) that builds the same window, fetches the page with Tcl's http
 # package and draws the same items with their widths known. The three take turns in each
@@ -25,7 +27,9 @@ foreach file [lsort [glob -directory $corpus $pattern]] {
     lappend pages http://127.0.0.1:$port/[file tail $file]
 }
 set items [dict create]
+set quiet [dict create about: 300]
 foreach url [lrange $pages 1 end] {
+    dict set quiet $url [expr {[file size [file join $corpus [file tail $url]]] > 1000000 ? 1500 : 300}]
     set file [file join [pwd] shown-items-[pid]-[llength [dict keys $items]].txt]
     set f [open $writer w]
     puts $f [list source [file join $here benchlib.tcl]]
@@ -37,7 +41,7 @@ foreach url [lrange $pages 1 end] {
 }
 file delete $writer
 
-shown_start $helper 300 60000
+shown_start $helper 60000
 set dillo [auto_execok dillo]
 puts [format "%-24s %10s %10s %7s %10s %7s" page browser_ms dillo_ms ratio floor_ms ratio]
 foreach url $pages {
@@ -49,13 +53,14 @@ foreach url $pages {
         dict set runs floor [list wish [file join $here render_shown_floor.tcl] \
                                  [dict get $items $url] $url]
     }
+    set q [dict get $quiet $url]
     dict for {name command} $runs {
-        shown_run - {*}$command
+        shown_run $q - {*}$command
     }
     set times [dict create]
     for {set i 0} {$i < $rounds} {incr i} {
         dict for {name command} $runs {
-            dict lappend times $name [shown_ms [shown_run - {*}$command]]
+            dict lappend times $name [shown_ms [shown_run $q - {*}$command]]
         }
     }
     set row [list [expr {$url eq "about:" ? "about:" : [file tail $url]}] \

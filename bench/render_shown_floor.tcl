@@ -7,6 +7,8 @@
 source [file join [file dirname [info script]] floor_lib.tcl]
 package require http
 lassign $argv file url
+# Shown once the page is drawn, as the browser shows its window: not while the page is fetched.
+wm withdraw .
 floor_window
 set address $url
 set token [http::geturl $url]
@@ -16,3 +18,4 @@ make_fonts .frame.browser
 draw_items_known .frame.browser [read_items $file]
 .frame.browser configure -yscrollcommand {.frame.scrolly set} \
     -xscrollcommand {.frame.scrollx set}
+wm deiconify .

@@ -1,5 +1,5 @@
 # bench/startup_bench.tcl: from exec to the about: page shown, by the X server's damage events
-# (the last drawing before the screen stays quiet; bench/damage_shown.c), beside a bare wish
+# (the last drawing before the screen stays quiet for 300 ms; bench/damage_shown.c), beside a bare wish
 # mapping a 500x500 canvas, beside Dillo on its own start page (about:splash) and beside a wish
 # that builds the browser's window and draws the same about: page (startup_floor.tcl). Then
 # the browser's start-up by phase, from the clocks that the test executable takes (main
@@ -50,7 +50,7 @@ if {$dillo ne ""} {
 
 proc phases_run {} {
     global pelaro_test phases_script phases_out
-    set result [shown_run $phases_out $pelaro_test --ui $phases_script about:]
+    set result [shown_run 300 $phases_out $pelaro_test --ui $phases_script about:]
     set f [open $phases_out]
     lassign [gets $f] main tcl tk ui
     close $f
@@ -63,14 +63,14 @@ proc phases_run {} {
 
 # One untimed run of each first: warm file caches, and the Compose cache written.
 dict for {name command} $runs {
-    shown_run - {*}$command
+    shown_run 300 - {*}$command
 }
 phases_run
 set times [dict create]
 set phases {}
 for {set i 0} {$i < $rounds} {incr i} {
     dict for {name command} $runs {
-        dict lappend times $name [shown_ms [shown_run - {*}$command]]
+        dict lappend times $name [shown_ms [shown_run 300 - {*}$command]]
     }
     lappend phases [phases_run]
 }

@@ -6,9 +6,8 @@
 # Defines procedures only.
 
 # Starts the damage helper: as nobody when the benchmark runs as root (setpriv), with a new
-# home folder either way; the X cookie is copied into it. QUIET is how long the screen must
-# stay still after a drawing for the page to count as shown, LIMIT the bound on one run (ms).
-proc shown_start {helper {quiet 300} {limit 20000}} {
+# home folder either way; the X cookie is copied into it. LIMIT bounds one run (ms).
+proc shown_start {helper {limit 20000}} {
     set home [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}] \
                   pelaro-bench-home-[pid]]
     file delete -force $home
@@ -21,7 +20,7 @@ proc shown_start {helper {quiet 300} {limit 20000}} {
         file copy $::env(XAUTHORITY) $cookie
         lappend environment XAUTHORITY=$cookie
     }
-    set command [list env {*}$environment $helper $quiet $limit]
+    set command [list env {*}$environment $helper $limit]
     if {$root} {
         set user nobody
         foreach file [glob -directory $home -nocomplain -types hidden *] {
@@ -39,12 +38,13 @@ proc shown_start {helper {quiet 300} {limit 20000}} {
     }
 }
 
-# Runs one program to its page shown. Returns {EXEC FIRST LAST DAMAGES STATUS}: the clock at
-# exec and at the first and last damage (microseconds), the damage events and the exit status
-# (-1: still running, stopped). OUT receives its standard output ("-": none); shown_file names
-# a file in the home folder, where the unprivileged user may write.
-proc shown_run {out args} {
-    puts $::shown_helper [join [list $out {*}$args] \t]
+# Runs one program to its page shown: the last drawing before the screen stays still for
+# QUIET ms. Returns {EXEC FIRST LAST DAMAGES STATUS}: the clock at exec and at the first and
+# last damage (microseconds), the damage events and the exit status (-1: still running,
+# stopped). OUT receives its standard output ("-": none); shown_file names a file in the home
+# folder, where the unprivileged user may write.
+proc shown_run {quiet out args} {
+    puts $::shown_helper [join [list $quiet $out {*}$args] \t]
     if {[gets $::shown_helper line] < 0} {
         error "damage_shown ended"
     }
@@ -54,18 +54,31 @@ proc shown_run {out args} {
     return $line
 }
 
-# Milliseconds from exec to the page shown, for a result of shown_run.
 proc shown_file {name} {
     return [file join $::shown_home $name]
 }
 
+# Milliseconds from exec to the page shown, for a result of shown_run.
 proc shown_ms {result} {
     lassign $result start first last
     return [expr {($last - $start) / 1e3}]
 }
 
+# Ends the helper, then whatever the programs left running with the benchmark's home (Dillo
+# starts its plugin daemon, dpid, which stays), found by that home in their environment, and
+# removes the home.
 proc shown_stop {} {
     close $::shown_helper
+    foreach dir [glob -nocomplain -directory /proc {[0-9]*}] {
+        if {[catch {open $dir/environ rb} f]} {
+            continue
+        }
+        set environment [split [read $f] \0]
+        close $f
+        if {"HOME=$::shown_home" in $environment} {
+            catch {exec kill [file tail $dir]}
+        }
+    }
     file delete -force $::shown_home
 }
 
