@@ -3,9 +3,8 @@
 //
 // - Xlib parses the locale's Compose table (about half a megabyte of text for UTF-8 locales)
 //   whenever an input method is opened, which Tk does as it opens the display; with a cache
-//   folder named by XCOMPOSECACHE it reads the parsed table back instead (a tenth of a
-//   millisecond against about ten). Xlib writes its cache only into a folder that belongs to
-//   the user, and never for root.
+//   folder named by XCOMPOSECACHE it reads the parsed table back instead (a quarter of a
+//   millisecond against about eleven, measured). Xlib keeps no such cache for root.
 // - tk.tcl ends by loading ttk: its widget bindings, its themes and the style of each, a
 //   score of files, none of which the interface's classic widgets use. Only ttk's fonts are
 //   needed at once (TkDefaultFont and the others are what the classic widgets draw with on
@@ -17,8 +16,8 @@
 //   keyboard. Here a window gets its input context when it first takes the focus, which is
 //   when the input method starts to see its keys (Tk hands a key to the input method through
 //   the focus window's context). This reaches into Tk's private window record (tkInt.h).
-// Tests: tests/host/startup.test (the cache folder, the deferred loads), tests/ui/keys.test
-// (a composed character typed into the address bar).
+// Tests: tests/host/startup.test (the cache folder, the deferred loads, composed characters
+// typed into the address bar).
 #include "lean_start.h"
 
 #include <cerrno>
