@@ -9,6 +9,9 @@
 //   score of files, none of which the interface's classic widgets use. Only ttk's fonts are
 //   needed at once (TkDefaultFont and the others are what the classic widgets draw with on
 //   X11); the rest is loaded the first time a ttk command runs (Tk's error dialog, for one).
+// - tk.tcl reads the class bindings of every classic widget; those of the five the interface
+//   never makes (listbox, panedwindow, scale, spinbox, text) are read as the first of each
+//   is made.
 // - tk.tcl loads msgcat and Tk's message catalogs for the texts of Tk's own dialogs; here
 //   they are loaded the first time Tk asks for such a text.
 // - Tk makes an input context for every window as it handles the window's first event: some
@@ -61,6 +64,7 @@ bool make_folder(const char* path)
 const char kTkInit[] = R"tcl(
 namespace eval ::pelaro_lean {
     namespace eval ttk {}
+    namespace eval class {}
 
     proc tk_init {} {
         global tk_library tk_version env auto_path
@@ -100,6 +104,10 @@ namespace eval ::pelaro_lean {
         }
         set text [string map [list $eager_msgcat {[::pelaro_lean::defer_msgcat]} \
                                   $eager_ttk ::pelaro_lean::defer_ttk] $text]
+        foreach class {listbox panedwindow scale spinbox text} {
+            set text [string map [list "\tSourceLibFile $class\n" \
+                                      "\t::pelaro_lean::defer_class $class\n"] $text]
+        }
         set tk_library $dir
         set script [info script]
         info script $file
@@ -143,6 +151,22 @@ namespace eval ::pelaro_lean {
                 set max [expr {max($max, [string length $string])}]
             }
             return $max
+        }
+    }
+
+    # The class bindings of the widgets the interface does not use (listbox, panedwindow,
+    # scale, spinbox, text), from the file Tk keeps them in: each widget command stands in for
+    # itself until it first runs, which reads that file before the first widget of the class is
+    # made and so before it sees an event.
+    proc defer_class {class} {
+        rename ::$class ::pelaro_lean::class::$class
+        proc ::$class args "::pelaro_lean::load_class $class; tailcall ::$class {*}\$args"
+    }
+    proc load_class {class} {
+        if {[llength [info commands ::pelaro_lean::class::$class]]} {
+            rename ::$class {}
+            rename ::pelaro_lean::class::$class ::$class
+            ::tk::SourceLibFile $class
         }
     }
 
