@@ -1,68 +1,92 @@
-# bench/render_shown.tcl: from exec to the page shown, for the corpus pages where the drawing
-# outweighs the start-up (03 to 05; PELARO_PAGES, a glob pattern, picks others). The browser
-# is started on the page's address on the loopback test server and timed from just before it
-# is started to the moment its window shows the page: the interface script loads the start
-# address, then a script updates the display, writes the clock and exits. Beside it, the
-# floor: a bare wish (render_shown_floor.tcl) that builds the same window, fetches the page
-# with Tcl's http package, draws the same items with their widths known and shows them, timed
-# the same way. The two alternate, one untimed run of each first, and the medians count. The
-# browser's start-up alone, on its about: page, is timed first.
-# Usage: tclsh render_shown.tcl PELARO-TEST ROUNDS, from the build folder (./pelaro.gif), under
-# a virtual display, with PELARO_CORPUS and PELARO_TESTSERVER set.
-lassign $argv pelaro_test rounds
+# bench/render_shown.tcl: from exec to the page shown, for corpus pages 01, 03, 04, 05 and 08
+# (PELARO_PAGES, a glob pattern, picks others), timed by the X server's damage events (the last
+# drawing before the screen stays quiet; bench/damage_shown.c) with every program run as an
+# unprivileged user with a home of its own. Quiet means 300 ms without a drawing, 1500 ms on a
+# page of more than a megabyte: Dillo shows its window at once and the page when it has read
+# it, and on the 8.4 MB page the two drawings are most of a second apart. The browser is started on the page's address on
+# the loopback test server; beside it Dillo on the same address, and the floor: a bare wish
+# (render_shown_floor.tcl) that builds the same window, fetches the page with Tcl's http
+# package and draws the same items with their widths known. The three take turns in each
+# round, one untimed run of each first; the medians count, and each ratio is the median of the
+# rounds' ratios. The about: page first, as the start-up alone.
+# Usage: tclsh render_shown.tcl PELARO PELARO-TEST DAMAGE-SHOWN ROUNDS, from the build folder
+# (./pelaro.gif), under a virtual display, with PELARO_CORPUS and PELARO_TESTSERVER set.
+lassign $argv pelaro pelaro_test helper rounds
 set here [file dirname [file normalize [info script]]]
 source [file join $here benchlib.tcl]
+source [file join $here startup_lib.tcl]
 set corpus $env(PELARO_CORPUS)
-set pattern [expr {[info exists env(PELARO_PAGES)] ? $env(PELARO_PAGES) : "0\[345\]-*.html"}]
+set pattern [expr {[info exists env(PELARO_PAGES)] ? $env(PELARO_PAGES) : "0\[13458\]-*.html"}]
 lassign [bench_server $corpus] server port
 
-set shown [file join [pwd] shown-[pid].tcl]
-set f [open $shown w]
-puts $f {update; puts [clock microseconds]; exit 0}
-close $f
+# The items of each page, as the floor draws them (written before the runs, as the benchmark's
+# own user).
 set writer [file join [pwd] shown-write-[pid].tcl]
-set items [file join [pwd] shown-items-[pid].txt]
-set f [open $writer w]
-puts $f [list source [file join $here benchlib.tcl]]
-puts $f [list write_items $items]
-puts $f {exit 0}
-close $f
-
-proc timed {args} {
-    set t [clock microseconds]
-    set drawn [lindex [split [string trim [exec {*}$args]] \n] end]
-    return [expr {($drawn - $t) / 1e3}]
-}
-
-# The target, against this floor until Dillo is measured beside it: at most 1.3 times.
-set target 1.3
-puts [format "%-24s %11s %11s %7s %s" page browser_ms floor_ms ratio "target at most $target"]
-# The start-up alone: the browser on its built-in about: page.
-set about [list $pelaro_test --ui $shown about:]
-timed {*}$about
-set startup {}
-for {set i 0} {$i < $rounds} {incr i} {
-    lappend startup [timed {*}$about]
-}
-puts [format "%-24s %11.1f" "about: (start-up)" [median $startup]]
+set pages {about:}
 foreach file [lsort [glob -directory $corpus $pattern]] {
-    set page [file tail $file]
-    set url http://127.0.0.1:$port/$page
-    exec $pelaro_test --ui $writer $url
-    set browser_run [list $pelaro_test --ui $shown $url]
-    set floor_run [list wish [file join $here render_shown_floor.tcl] $items $url]
-    timed {*}$browser_run
-    timed {*}$floor_run
-    set browser {}
-    set floor {}
-    set ratios {}
-    for {set i 0} {$i < $rounds} {incr i} {
-        lappend browser [set b [timed {*}$browser_run]]
-        lappend floor [set p [timed {*}$floor_run]]
-        lappend ratios [expr {$b / $p}]
-    }
-    puts [format "%-24s %11.1f %11.1f %7.2f %s" $page [median $browser] [median $floor] \
-              [median $ratios] [expr {[median $ratios] <= $target ? "met" : "MISSED"}]]
+    lappend pages http://127.0.0.1:$port/[file tail $file]
 }
-file delete $shown $writer $items
+set items [dict create]
+set quiet [dict create about: 300]
+foreach url [lrange $pages 1 end] {
+    dict set quiet $url [expr {[file size [file join $corpus [file tail $url]]] > 1000000 ? 1500 : 300}]
+    set file [file join [pwd] shown-items-[pid]-[llength [dict keys $items]].txt]
+    set f [open $writer w]
+    puts $f [list source [file join $here benchlib.tcl]]
+    puts $f [list write_items $file]
+    puts $f {exit 0}
+    close $f
+    exec $pelaro_test --ui $writer $url
+    dict set items $url $file
+}
+file delete $writer
+
+shown_start $helper 60000
+set dillo [auto_execok dillo]
+puts [format "%-24s %10s %10s %7s %10s %7s %s" page browser_ms dillo_ms ratio floor_ms ratio verdict]
+foreach url $pages {
+    set runs [dict create browser [list $pelaro $url]]
+    if {$dillo ne ""} {
+        dict set runs dillo [list {*}$dillo [expr {$url eq "about:" ? "about:splash" : $url}]]
+    }
+    if {[dict exists $items $url]} {
+        dict set runs floor [list wish [file join $here render_shown_floor.tcl] \
+                                 [dict get $items $url] $url]
+    }
+    set q [dict get $quiet $url]
+    dict for {name command} $runs {
+        shown_run $q - {*}$command
+    }
+    set times [dict create]
+    for {set i 0} {$i < $rounds} {incr i} {
+        dict for {name command} $runs {
+            dict lappend times $name [shown_ms [shown_run $q - {*}$command]]
+        }
+    }
+    set row [list [expr {$url eq "about:" ? "about:" : [file tail $url]}] \
+                 [format %.1f [median [dict get $times browser]]]]
+    foreach peer {dillo floor} {
+        if {[dict exists $times $peer]} {
+            lappend row [format %.1f [median [dict get $times $peer]]] \
+                [format %.2f [median [lmap b [dict get $times browser] \
+                                          p [dict get $times $peer] {expr {$b / $p}}]]]
+        } else {
+            lappend row - -
+        }
+    }
+    # The verdict against Dillo: at most 1.30 times on the small pages, below 1.00 on 08.
+    set verdict -
+    if {[dict exists $times dillo]} {
+        set r [lindex $row 3]
+        set met [expr {[string match 08-* [lindex $row 0]] ? $r < 1.0 : $r <= 1.3}]
+        set verdict [expr {$met ? "met" : "MISSED"}]
+    }
+    puts [format "%-24s %10s %10s %7s %10s %7s %s" {*}$row $verdict]
+}
+shown_stop
+file delete {*}[dict values $items]
 close $server
+if {$dillo eq ""} {
+    puts "Dillo is not installed (scripts/install-deps bench): no ratios against it"
+}
+puts "targets: at most 1.30 times Dillo on about:, 01, 03, 04 and 05; below 1.00 on 08"

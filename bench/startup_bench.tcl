@@ -1,69 +1,105 @@
-# bench/startup_bench.tcl: start-up to the first drawn about: page, next to a bare wish that
-# opens a 500x500 window with a canvas, and next to a wish that builds the browser's window and
-# draws the same about: page (startup_floor.tcl): the bare wish draws no text, so it pays for
-# no fonts, no menu bar and no widgets. Each run is a new process, timed from just before it is
-# started to the moment it has drawn its window (it writes the clock then, and exits); the
-# three alternate, and the median of the ratios of the runs of one round counts, so that they
-# meet the same load of the machine.
-# Usage: tclsh startup_bench.tcl PELARO-TEST RUNS, from the build folder (./pelaro.gif), under
-# a virtual display. The browser is pelaro-test: the same start-up as pelaro, the interface
-# script (which draws about: before the event loop), then a script that draws and exits.
-lassign $argv pelaro_test runs
+# bench/startup_bench.tcl: from exec to the about: page shown, by the X server's damage events
+# (the last drawing before the screen stays quiet for 300 ms; bench/damage_shown.c), beside a bare wish
+# mapping a 500x500 canvas, beside Dillo on its own start page (about:splash) and beside a wish
+# that builds the browser's window and draws the same about: page (startup_floor.tcl). Then
+# the browser's start-up by phase, from the clocks that the test executable takes (main
+# entered, Tcl_Init and Tk_Init done) and the end of the interface script. Every program runs
+# as an unprivileged user with a home of its own, one kind after the other in each round; the
+# medians count, and each ratio is the median of the rounds' ratios, so that the programs of a
+# round meet the same load of the machine.
+# Usage: tclsh startup_bench.tcl PELARO PELARO-TEST DAMAGE-SHOWN ROUNDS, from the build folder
+# (./pelaro.gif), under a virtual display.
+lassign $argv pelaro pelaro_test helper rounds
 set here [file dirname [file normalize [info script]]]
 source [file join $here benchlib.tcl]
-set drawn [file join [pwd] startup-drawn-[pid].tcl]
-set bare [file join [pwd] startup-bare-[pid].tcl]
-set f [open $drawn w]
-puts $f {update; puts [clock microseconds]; exit 0}
-close $f
+source [file join $here startup_lib.tcl]
+
+# The about: page's items, as the same-window peer draws them (written before the runs, as
+# the benchmark's own user).
 set items [file join [pwd] startup-items-[pid].txt]
-set f [open $bare w]
-puts $f {wm geometry . 500x500; pack [canvas .c -background white]; update
-    puts [clock microseconds]; exit 0}
-close $f
-
-proc timed {args} {
-    set t [clock microseconds]
-    set drawn [exec {*}$args]
-    return [expr {($drawn - $t) / 1e3}]
-}
-
-# The about: page's items, as the same-window peer draws them.
-set f [open [file join [pwd] startup-write-[pid].tcl] w]
+set writer [file join [pwd] startup-write-[pid].tcl]
+set f [open $writer w]
 puts $f [list source [file join $here benchlib.tcl]]
 puts $f [list write_items $items]
 puts $f {exit 0}
 close $f
-exec $pelaro_test --ui [file join [pwd] startup-write-[pid].tcl] about:
-file delete [file join [pwd] startup-write-[pid].tcl]
-set same [list wish [file join $here startup_floor.tcl] $items]
+exec $pelaro_test --ui $writer about:
+file delete $writer
 
-# One run of each first, untimed, so that all start from warm file caches.
-timed $pelaro_test --ui $drawn about:
-timed wish $bare
-timed {*}$same
-set browser {}
-set peer {}
-set window {}
-set ratios {}
-set window_ratios {}
-for {set i 0} {$i < $runs} {incr i} {
-    lappend browser [set b [timed $pelaro_test --ui $drawn about:]]
-    lappend peer [set p [timed wish $bare]]
-    lappend window [set w [timed {*}$same]]
-    lappend ratios [expr {$b / $p}]
-    lappend window_ratios [expr {$b / $w}]
+shown_start $helper
+set bare [shown_file bare.tcl]
+set f [open $bare w]
+puts $f {wm geometry . 500x500; pack [canvas .c -background white]}
+close $f
+set phases_script [shown_file phases.tcl]
+set f [open $phases_script w]
+puts $f {puts "$startup_clocks [clock microseconds]"; flush stdout; vwait forever}
+close $f
+file attributes $bare -permissions 0644
+file attributes $phases_script -permissions 0644
+set phases_out [shown_file phases.out]
+
+set runs [dict create \
+    browser [list $pelaro about:] \
+    bare [list wish $bare] \
+    window [list wish [file join $here startup_floor.tcl] $items]]
+set dillo [auto_execok dillo]
+if {$dillo ne ""} {
+    dict set runs dillo [list {*}$dillo about:splash]
 }
-file delete $drawn $bare $items
+
+proc phases_run {} {
+    global pelaro_test phases_script phases_out
+    set result [shown_run 300 $phases_out $pelaro_test --ui $phases_script about:]
+    set f [open $phases_out]
+    lassign [gets $f] main tcl tk ui
+    close $f
+    lassign $result start first last
+    return [list [expr {($main - $start) / 1e3}] [expr {($tcl - $main) / 1e3}] \
+                [expr {($tk - $tcl) / 1e3}] [expr {($ui - $tk) / 1e3}] \
+                [expr {($first - $ui) / 1e3}] [expr {($last - $first) / 1e3}] \
+                [expr {($last - $start) / 1e3}]]
+}
+
+# One untimed run of each first: warm file caches, and the Compose cache written.
+dict for {name command} $runs {
+    shown_run 300 - {*}$command
+}
+phases_run
+set times [dict create]
+set phases {}
+for {set i 0} {$i < $rounds} {incr i} {
+    dict for {name command} $runs {
+        dict lappend times $name [shown_ms [shown_run 300 - {*}$command]]
+    }
+    lappend phases [phases_run]
+}
+shown_stop
+file delete $items
+
 proc line {what list} {
-    return [format "%-36s %6.1f ms (median of %d; best %.1f)" $what [median $list] \
-                [llength $list] [lindex [lsort -real $list] 0]]
+    return [format "%-44s %6.1f ms (median of %d; best %.1f)" $what [median $list] \
+                [llength $list] [least $list]]
 }
-set ratio [median $ratios]
-puts [line "start-up to the drawn about: page:" $browser]
-puts [line "bare wish with a 500x500 canvas:" $peer]
-puts [line "wish drawing the same window:" $window]
-puts [format "ratio %.2f against the bare wish, the median of the %d rounds (target at most\
-              1.15: %s)" $ratio $runs [expr {$ratio <= 1.15 ? "met" : "MISSED"}]]
-puts [format "ratio %.2f against the wish drawing the same window and page" \
-          [median $window_ratios]]
+proc ratios {a b} {
+    return [lmap x [dict get $::times $a] y [dict get $::times $b] {expr {$x / $y}}]
+}
+puts [line "browser, exec to about: shown:" [dict get $times browser]]
+puts [line "bare wish mapping a 500x500 canvas:" [dict get $times bare]]
+puts [line "wish drawing the same window and page:" [dict get $times window]]
+if {[dict exists $times dillo]} {
+    puts [line "Dillo, exec to about:splash shown:" [dict get $times dillo]]
+}
+puts [ratio_line [ratios browser bare] "the bare wish" 1.10]
+if {[dict exists $times dillo]} {
+    puts [ratio_line [ratios browser dillo] "Dillo" 1.30]
+} else {
+    puts "Dillo is not installed (scripts/install-deps bench): no ratio against it"
+}
+puts [ratio_line [ratios browser window] "the wish drawing the same window and page"]
+puts "start-up by phase (the test executable: the same start-up, medians of $rounds):"
+set names {"exec to main" "main to Tcl_Init done" "Tk_Init" "interface script, about: drawn"
+    "event loop to the first drawing" "first drawing to the last" "exec to about: shown"}
+foreach name $names column {0 1 2 3 4 5 6} {
+    puts [format "  %-40s %6.1f ms" $name [median [lmap p $phases {lindex $p $column}]]]
+}

@@ -29,6 +29,27 @@ Releases releases = Releases::unknown;
 // have it; a command with that procedure is a canvas, and its client data the canvas's record.
 Tcl_ObjCmdProc* canvas_command = nullptr;
 
+// Runs before Tk's own handling of each event. Tk makes a window's input context while that
+// handling finds TK_CHECKED_IC clear or the window's input-method generation behind the
+// display's (the input method was opened again): for a window without a context, both are
+// made current at its first event, and the flag is cleared again as the window takes the
+// focus (FocusIn, which Tk also makes for the focus widget itself), so that Tk makes the
+// context then and gives it the focus. A window that has a context is left to Tk.
+int defer_input_context(ClientData, XEvent* event)
+{
+    TkWindow* window =
+        reinterpret_cast<TkWindow*>(Tk_IdToWindow(event->xany.display, event->xany.window));
+    if (!window || window->inputContext || (window->flags & TK_ALREADY_DEAD))
+        return 0;
+    if (event->type == FocusIn) {
+        window->flags &= ~TK_CHECKED_IC;
+    } else {
+        window->flags |= TK_CHECKED_IC;
+        window->ximGeneration = window->dispPtr->ximGeneration;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool private_records_readable(Tcl_Interp* interp)
@@ -118,4 +139,12 @@ void unset_by_name(Tcl_Interp* interp, Tcl_Obj* name)
     if (var)
         TclPtrUnsetVar(interp, reinterpret_cast<Tcl_Var>(var), reinterpret_cast<Tcl_Var>(array),
                        name, nullptr, 0);
+}
+
+bool defer_input_contexts(Tcl_Interp* interp)
+{
+    if (!private_records_readable(interp))
+        return false;
+    Tk_CreateGenericHandler(defer_input_context, nullptr);
+    return true;
 }

@@ -1,5 +1,5 @@
 // host/private_records.h: what the host reads from Tk's and Tcl's private records: the window
-// record's event handlers (tkInt.h), a canvas's record and the item it made last
+// record's event handlers and input-method fields (tkInt.h), a canvas's record and the item it made last
 // (tkCanvas.h), and Tcl's own variable functions (tclInt.h). Their layouts may change from one
 // release to the next, so each is used only when the running Tcl and Tk are the releases whose
 // headers this program was built with; otherwise each has its public fallback, said below.
@@ -49,5 +49,11 @@ Tk_Item* canvas_first_item(ClientData canvas);
 /// traces run, a variable that is gone is no error), but through the name object, which
 /// Tcl_UnsetVar2 makes anew from its text at every call. The fallback is Tcl_UnsetVar2.
 void unset_by_name(Tcl_Interp* interp, Tcl_Obj* name);
+
+/// Makes each window's input context when the window first takes the focus instead of at its
+/// first event, as Tk does on its own, through the window record's input-method fields. Called
+/// once Tk has started, before any window is shown; false, and Tk left as it is, when the
+/// records cannot be read.
+bool defer_input_contexts(Tcl_Interp* interp);
 
 #endif

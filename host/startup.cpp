@@ -19,6 +19,8 @@
 #include "find.h"
 #include "glyphs.h"
 #include "i18n.h"
+#include "lean_start.h"
+#include "private_records.h"
 #include "links.h"
 #include "nubo.h"
 #include "page_text.h"
@@ -86,6 +88,7 @@ bool start_up(int argc, char* argv[], int* exit_status)
     const char* name = argc > 0 ? argv[0] : "pelaro";
     std::setlocale(LC_ALL, "");
     putenv(nlspath);                        // the catalog is always looked for under ./catalog
+    use_compose_cache();                    // before Tk opens the display
     interp = Tcl_CreateInterp();
     Tcl_FindExecutable(name);
     if (Tcl_Init(interp) == TCL_ERROR) {
@@ -93,14 +96,18 @@ bool start_up(int argc, char* argv[], int* exit_status)
         *exit_status = -1;
         return false;
     }
+    startup_clocks.tcl_ready = clock_microseconds();
     // Tk names the application and its window class after argv0: "pelaro" and "Pelaro",
     // whatever path the program was started by, so that a desktop entry matches the window.
     Tcl_SetVar2(interp, "argv0", nullptr, "pelaro", TCL_GLOBAL_ONLY);
+    define_lean_tk_init(interp);
     if (Tk_Init(interp) == TCL_ERROR) {
         std::fprintf(stderr, "Tk error: %s\n", Tcl_GetStringResult(interp));
         *exit_status = -1;
         return false;
     }
+    startup_clocks.tk_ready = clock_microseconds();
+    defer_input_contexts(interp);
     size_glyph_cache(interp);               // before the script opens its first font
     Nubo_Do_Debug(0);
     const char* start = kDefaultAddress;

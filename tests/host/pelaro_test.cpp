@@ -3,6 +3,8 @@
 // instead of running the event loop.
 #include "startup.h"
 
+#include "lean_start.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,7 @@ bool shorten_limits()
 
 int main(int argc, char* argv[])
 {
+    startup_clocks.main_entered = clock_microseconds();
     int first = 1;
     bool with_ui = argc > first && std::strcmp(argv[first], "--ui") == 0;
     if (with_ui)
@@ -58,6 +61,11 @@ int main(int argc, char* argv[])
     int exit_status = 0;
     if (!start_up(static_cast<int>(browser_args.size()) - 1, browser_args.data(), &exit_status))
         return exit_status;
+    // The start-up's clocks, for the benchmarks: main entered, Tcl_Init and Tk_Init done.
+    char clocks[80];
+    std::snprintf(clocks, sizeof clocks, "%lld %lld %lld", startup_clocks.main_entered,
+                  startup_clocks.tcl_ready, startup_clocks.tk_ready);
+    Tcl_SetVar2(interp, "startup_clocks", nullptr, clocks, TCL_GLOBAL_ONLY);
     if (with_ui && !run_ui_script())
         return -1;
     Tcl_SetVar2(interp, "argv0", nullptr, test_script, TCL_GLOBAL_ONLY);
