@@ -1,9 +1,9 @@
 // host/private_records.h: what the host reads from Tk's and Tcl's private records: the window
-// record's event handlers and input-method fields (tkInt.h), a canvas's record and the item it made last
-// (tkCanvas.h), and Tcl's own variable functions (tclInt.h). Their layouts may change from one
-// release to the next, so each is used only when the running Tcl and Tk are the releases whose
-// headers this program was built with; otherwise each has its public fallback, said below.
-// No other unit sees those headers.
+// record's event handlers and input-method fields (tkInt.h), a canvas's record and the item it
+// made last (tkCanvas.h), and Tcl's own variable functions (tclInt.h). Their layouts may change
+// from one release to the next, so each is used only when the running Tcl and Tk are the
+// releases whose headers this program was built with; otherwise each has its public fallback,
+// said below. No other unit sees those headers.
 #ifndef PELARO_HOST_PRIVATE_RECORDS_H
 #define PELARO_HOST_PRIVATE_RECORDS_H
 
