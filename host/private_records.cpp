@@ -35,8 +35,12 @@ Tcl_ObjCmdProc* canvas_command = nullptr;
 // made current at its first event, and the flag is cleared again as the window takes the
 // focus (FocusIn, which Tk also makes for the focus widget itself), so that Tk makes the
 // context then and gives it the focus. A window that has a context is left to Tk.
-int defer_input_context(ClientData, XEvent* event)
+int defer_input_context(ClientData interp, XEvent* event)
 {
+    // The release is asked at the first event, not as the handler is made: nothing reads the
+    // window records before then.
+    if (!private_records_readable(static_cast<Tcl_Interp*>(interp)))
+        return 0;
     TkWindow* window =
         reinterpret_cast<TkWindow*>(Tk_IdToWindow(event->xany.display, event->xany.window));
     if (!window || window->inputContext || (window->flags & TK_ALREADY_DEAD))
@@ -141,10 +145,7 @@ void unset_by_name(Tcl_Interp* interp, Tcl_Obj* name)
                        name, nullptr, 0);
 }
 
-bool defer_input_contexts(Tcl_Interp* interp)
+void defer_input_contexts(Tcl_Interp* interp)
 {
-    if (!private_records_readable(interp))
-        return false;
-    Tk_CreateGenericHandler(defer_input_context, nullptr);
-    return true;
+    Tk_CreateGenericHandler(defer_input_context, interp);
 }

@@ -52,8 +52,8 @@ void unset_by_name(Tcl_Interp* interp, Tcl_Obj* name);
 
 /// Makes each window's input context when the window first takes the focus instead of at its
 /// first event, as Tk does on its own, through the window record's input-method fields. Called
-/// once Tk has started, before any window is shown; false, and Tk left as it is, when the
-/// records cannot be read.
-bool defer_input_contexts(Tcl_Interp* interp);
+/// once Tk has started, before any window is shown. When the records cannot be read, Tk makes
+/// the contexts as it does on its own.
+void defer_input_contexts(Tcl_Interp* interp);
 
 #endif
