@@ -3,26 +3,31 @@
 //
 // Tcl's threaded build hands out its blocks from per-thread lists that spill over into a
 // shared list, which it walks block by block under a lock each time it moves blocks between
-// the two. A page of 290,000 canvas items frees over a million blocks when the next page
-// replaces it, and the next page takes them back through those walks over memory long gone
-// from the caches: over ten loads of one large page, the tenth took 1.2 to 1.3 times the
-// first, and its scrolling 1.2 to 1.5 times, as the items came back scattered. Here a block
-// goes back to its thread's list of its size and the next request of that size takes it at
-// once, with no other list and no lock: loads of one page cost the same from the first to the
-// tenth, and a page uses less memory (finer sizes).
+// the two, and each list gives back the block freed last first. A page of 290,000 canvas items
+// frees over a million blocks when the next page replaces it; the next page took them back
+// through those walks, over memory long gone from the caches, and in an order that the reloads
+// scrambled: page 08 of the corpus loaded ten times, the tenth load took 1.2 to 1.3 times the
+// first and a scroll step after it 1.2 to 1.5 times, as the canvas's redraw visits every item
+// in the order they were made. Here a class's freed blocks wait in a queue, in the order they
+// were freed, and are handed out in that order, with no other list and no lock: a page deleted
+// item by item, as the canvas deletes, gives its blocks to the next page in the order the items
+// were made, so that a page's items lie as the first page's did. Only the last few blocks freed
+// of each class are kept at hand, last first, as a block that a command frees is often the next
+// one of its size that it asks for (the strings and lists made and dropped for every token).
 //
 // libtcl calls TclpAlloc, TclpFree and TclpRealloc through its procedure linkage table: the
 // program's own definitions below take their place for the whole process, from before the
-// first block Tcl makes. Every block of these three is made and freed here.
+// first block Tcl makes, and every block of these three is made and freed here. (Tcl's objects,
+// Tcl_Obj, keep Tcl's own lists, which these three do not serve.)
 //
 // A block has a header of 16 bytes (its size class; for a large block its whole size) and
 // keeps the 16-byte alignment of malloc. Blocks of up to 1 KiB, header included, are made in
-// steps of 16 bytes, larger ones up to 16 KiB in powers of two; each size is cut in turn from
-// chunks of its own, so that the blocks of one size lie together, in the order they were made,
-// as the canvas's redraw walks its items. Larger blocks come from malloc and go back to it.
-// Chunks are never given back, as Tcl's own allocator never gives its blocks back. Each thread
-// has its lists (thread_local, constant-initialized: usable before any constructor runs); a
-// block freed by another thread than its maker's joins the freeing thread's list.
+// steps of 16 bytes, larger ones up to 16 KiB in powers of two; each class is cut in turn from
+// chunks of its own, so that the blocks of one size lie together. Larger blocks come from malloc
+// and go back to it. Chunks are never given back, as Tcl's own allocator never gives its
+// blocks back either; nor does a class take blocks of another. Each thread has its own lists
+// (thread_local, constant-initialized: usable before any constructor runs); a block freed by
+// another thread than its maker's joins the freeing thread's lists.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,9 +52,8 @@ struct Header {
 };
 static_assert(sizeof(Header) == kHeader, "the header keeps malloc's alignment");
 
-// A class's free blocks: the last few freed at hand (hot, the last one first), as a block that
-// a command frees is often the next one asked for; the rest in a queue, in the order they were
-// freed, which the class hands out before it cuts new blocks.
+// A class's free blocks: the last few freed at hand (hot, the last one first), the rest in a
+// queue, in the order they were freed, which the class hands out before it cuts new blocks.
 struct Pool {
     Header* hot[kClasses][kHot];
     unsigned hot_count[kClasses];
