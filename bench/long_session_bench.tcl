@@ -14,7 +14,7 @@
 set here [file dirname [file normalize [info script]]]
 source [file join $here benchlib.tcl]
 set pelaro_test [lindex $argv 0]
-set sessions 3
+set sessions 5
 set loads 10
 set turns 6             ;# scroll measurements in turns, each of...
 set steps 10            ;# ...so many steps
