@@ -27,7 +27,9 @@
 // and go back to it. Chunks are never given back, as Tcl's own allocator never gives its
 // blocks back either; nor does a class take blocks of another. Each thread has its own lists
 // (thread_local, constant-initialized: usable before any constructor runs); a block freed by
-// another thread than its maker's joins the freeing thread's lists.
+// another thread than its maker's joins the freeing thread's lists. The free blocks of a
+// thread that ends stay with the process, unused (Tcl's threads here are its notifier's).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +65,26 @@ struct Pool {
     char* end[kClasses];        // the end of the class's chunk
 };
 thread_local Pool pool;
+
+// Every chunk, whichever thread cut it, on one list: the process keeps them all, also those of
+// a thread that has ended, whose lists end with it.
+struct alignas(16) Chunk {
+    Chunk* next;
+};
+std::atomic<Chunk*> chunks{nullptr};
+
+// A new chunk of `bytes` usable bytes (16-aligned), or null.
+char* new_chunk(size_t bytes)
+{
+    auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + bytes));
+    if (!chunk)
+        return nullptr;
+    chunk->next = chunks.load(std::memory_order_relaxed);
+    while (!chunks.compare_exchange_weak(chunk->next, chunk, std::memory_order_release,
+                                         std::memory_order_relaxed)) {
+    }
+    return reinterpret_cast<char*>(chunk + 1);
+}
 
 // The class of a block of `total` bytes, header included; 0 when it is large.
 inline unsigned class_of(size_t total)
@@ -123,7 +145,7 @@ char* allocate(size_t bytes)
     size_t size = class_size(size_class);
     if (!p.next[size_class] || size > static_cast<size_t>(p.end[size_class] - p.next[size_class])) {
         size_t chunk = size * 16 > kChunkMin ? size * 16 : kChunkMin;
-        char* memory = static_cast<char*>(std::malloc(chunk));
+        char* memory = new_chunk(chunk);
         if (!memory)
             return nullptr;
         p.next[size_class] = memory;
