@@ -21,12 +21,15 @@
 // Tcl_Obj, keep Tcl's own lists, which these three do not serve.)
 //
 // A block has a header of 16 bytes (its size class; for a large block its whole size) and
-// keeps the 16-byte alignment of malloc. Blocks of up to 1 KiB, header included, are made in
-// steps of 16 bytes, larger ones up to 16 KiB in powers of two; each class is cut in turn from
-// chunks of its own, so that the blocks of one size lie together. Larger blocks come from malloc
-// and go back to it. Chunks are never given back, as Tcl's own allocator never gives its
-// blocks back either; nor does a class take blocks of another. Each thread has its own lists
-// (thread_local, constant-initialized: usable before any constructor runs); a block freed by
+// keeps the 16-byte alignment of malloc. Blocks of up to 1 KiB, header included (canvas items,
+// their tags and layouts, most texts and values), are made in steps of 16 bytes; each class is
+// cut in turn from chunks of its own, so that the blocks of one size lie together. Larger
+// blocks come from malloc and go back to it, where freed memory joins its neighbours and serves
+// any size: a page of long runs (their pieces' texts of 1.5 KiB) after a page of a million
+// links peaked at 1,476 MiB when classes went up to 16 KiB, and at 1,347 MiB so (1,638 MiB with
+// Tcl's own allocator). Chunks are never given back, as Tcl's own allocator never gives its
+// small blocks back either; nor does a class take blocks of another. Each thread has its own
+// lists (thread_local, constant-initialized: usable before any constructor runs); a block freed by
 // another thread than its maker's joins the freeing thread's lists. The free blocks of a
 // thread that ends stay with the process, unused (Tcl's threads here are its notifier's).
 #include <atomic>
@@ -39,8 +42,8 @@ namespace {
 
 constexpr size_t kHeader = 16;
 constexpr size_t kStepMax = 1024;               // sizes in 16-byte steps up to here
-constexpr unsigned kSteps = kStepMax / 16;      // classes 1 to 64
-constexpr unsigned kClasses = kSteps + 5;       // then 2, 4, 8 and 16 KiB: classes 65 to 68
+constexpr unsigned kSteps = kStepMax / 16;      // classes 1 to 64; 0 for malloc's
+constexpr unsigned kClasses = kSteps + 1;
 constexpr size_t kChunkMin = 64 * 1024;
 constexpr unsigned kHot = 16;                   // the blocks of a class kept at hand
 
@@ -91,17 +94,12 @@ inline unsigned class_of(size_t total)
 {
     if (total <= kStepMax)
         return static_cast<unsigned>((total + 15) / 16);
-    unsigned size_class = kSteps + 1;
-    for (size_t size = 2048; size <= 16384; size *= 2, ++size_class)
-        if (total <= size)
-            return size_class;
     return 0;
 }
 
 inline size_t class_size(unsigned size_class)
 {
-    return size_class <= kSteps ? size_t{size_class} * 16
-                                : size_t{1024} << (size_class - kSteps);
+    return size_t{size_class} * 16;
 }
 
 inline char* payload(Header* header)

@@ -17,10 +17,9 @@ char* TclpRealloc(char* block, unsigned int bytes);
 
 namespace {
 
-// Sizes on either side of each class boundary (16-byte steps to 1 KiB with the 16-byte header,
-// powers of two to 16 KiB, then malloc's own).
-const unsigned kSizes[] = {0, 1, 15, 16, 17, 100, 1008, 1009, 2032, 2033, 4080, 4081,
-                           16368, 16369, 20000, 100000};
+// Sizes on either side of the class boundaries (16-byte steps to 1 KiB with the 16-byte
+// header, then malloc's own).
+const unsigned kSizes[] = {0, 1, 15, 16, 17, 100, 1007, 1008, 1009, 2033, 16369, 100000};
 
 void fill(char* block, unsigned bytes, unsigned seed)
 {
@@ -65,7 +64,7 @@ TEST(TclAlloc, KeepsContentsAndAlignmentAcrossEveryResize)
 // page's items lie as the first one's did.
 TEST(TclAlloc, APageFreedComesBackInItsOrder)
 {
-    const unsigned sizes[] = {24, 200, 48, 1500, 90, 200};
+    const unsigned sizes[] = {24, 200, 48, 1000, 90, 200};
     std::vector<unsigned> requests;
     for (unsigned i = 0; i < 30000; ++i)
         requests.push_back(sizes[i % 6]);
@@ -77,8 +76,12 @@ TEST(TclAlloc, APageFreedComesBackInItsOrder)
     std::vector<char*> second;
     for (unsigned bytes : requests)
         second.push_back(TclpAlloc(bytes));
-    EXPECT_EQ(std::set<char*>(first.begin(), first.end()),
-              std::set<char*>(second.begin(), second.end()));
+    std::set<uintptr_t> before, after;
+    for (size_t i = 0; i < first.size(); ++i) {
+        before.insert(reinterpret_cast<uintptr_t>(first[i]));
+        after.insert(reinterpret_cast<uintptr_t>(second[i]));
+    }
+    EXPECT_TRUE(before == after);
     size_t same = 0;
     for (size_t i = 0; i < first.size(); ++i)
         same += first[i] == second[i];
