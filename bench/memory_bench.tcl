@@ -47,6 +47,13 @@ set links [string repeat "<a href=x>\x80</a>" 500000]
 write_page links-then-run.html \
     [list $links <p> [string repeat \x80 [expr {$cap - [string length $links] - 3}]]]
 unset links
+set bytes ""
+for {set b 0x80} {$b <= 0xFF} {incr b} {
+    append bytes [binary format c $b]
+}
+write_page run-x-user-defined.html [list {<meta charset="x-user-defined">} \
+    [string repeat $bytes [expr {(63 << 20) / 128}]]]
+unset bytes
 lassign [bench_server $root] server port
 
 proc mib {bytes} {

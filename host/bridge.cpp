@@ -41,6 +41,11 @@ Walk* walk = nullptr;
 Tcl_Obj* pending_watch = nullptr;
 long long pending_weight = 0;
 
+// The longest slice of a text run that one evaluation of the text script is given (textfunc),
+// and the bytes by which a slice may pass it to end before a character's first byte.
+constexpr size_t kTextSlice = 1 << 16;
+constexpr size_t kSliceSlack = 8;
+
 // What every walk uses, made by the first: the names of the callback variables. Setting and
 // unsetting through them spares a name object per variable and token, and Tcl keeps in each
 // where it found the variable in the frame of the last lookup.
@@ -167,31 +172,45 @@ Tcl_Obj* text_value(char* out, size_t len, unsigned char bits)
 // Every run of ASCII whitespace (space, tab, line feed, form feed, carriage return) becomes one
 // space, also at either end: a carriage return or a form feed left in a run (from &#13; or
 // &#12;) would break its line inside one canvas item, over the next line. The text is written
-// straight into the block that becomes the string of `data`: one pass, one block. A run longer
-// than a Tcl string can be is cut where that length ends.
+// straight into the block that becomes the string of `data`: one pass, one block per slice.
+//
+// A run longer than kTextSlice bytes after the collapse reaches the text script in slices, one
+// evaluation each, in order, each cut before a character's first byte (at most kTextSlice + 3
+// bytes, more only where the text is not UTF-8); the slices joined are the collapsed run, and
+// blanks across a cut still become one space. So what one evaluation holds stays small whatever
+// the run: a page's run of tens of megabytes, as one string, one character array of it and the
+// pieces cut from it, would take the drawing past a gigabyte. A script that stops the walk gets
+// no further slice.
 void textfunc(const char* text)
 {
     if (walk->stopped)
         return;
-    size_t n = std::min(std::strlen(text), kTclTextMax);
-    char* out = Tcl_Alloc(static_cast<unsigned>(n + 1));
-    size_t len = 0;
+    size_t n = std::strlen(text);
+    const char* p = text;
+    const char* end = text + n;
     bool in_blank = false;
-    unsigned char bits = 0;
-    for (const char* p = text, *end = text + n; p < end; ++p) {
-        bool blank = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\f' || *p == '\r';
-        if (!blank)
-            out[len++] = *p;
-        else if (!in_blank)
-            out[len++] = ' ';
-        in_blank = blank;
-        bits |= static_cast<unsigned char>(*p);
-    }
-    out[len] = '\0';
-    Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
-    if (watched(len + 1))
-        report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
-    unset_by_name(interp, names.data);
+    do {
+        size_t room = std::min<size_t>(end - p, kTextSlice + kSliceSlack);
+        char* out = Tcl_Alloc(static_cast<unsigned>(room + 1));
+        size_t len = 0;
+        unsigned char bits = 0;
+        for (; p < end && len < room; ++p) {
+            if (len >= kTextSlice && (static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+                break;                  // a character starts here: the slice ends before it
+            bool blank = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\f' || *p == '\r';
+            if (!blank)
+                out[len++] = *p;
+            else if (!in_blank)
+                out[len++] = ' ';
+            in_blank = blank;
+            bits |= static_cast<unsigned char>(*p);
+        }
+        out[len] = '\0';
+        Tcl_ObjSetVar2(interp, names.data, nullptr, text_value(out, len, bits), 0);
+        if (watched(len + 1))
+            report_script_error(interp, Tcl_EvalObjEx(interp, walk->text_script, 0));
+        unset_by_name(interp, names.data);
+    } while (p < end && !walk->stopped);
 }
 
 // The body as UTF-8 for the tokenizer, its encoding sniffed as the HTML standard does: a body
