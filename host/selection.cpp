@@ -8,6 +8,8 @@
 
 #include <tk.h>
 
+#include "nubo_utf8.h"
+
 namespace {
 
 // The length and value of the character that begins at s (n bytes left), read as Tcl's
@@ -34,24 +36,6 @@ size_t decode(const unsigned char* s, size_t n, unsigned* ch)
     return len;
 }
 
-void encode(std::string* out, unsigned ch)
-{
-    if (ch < 0x80) {
-        out->push_back(static_cast<char>(ch));
-    } else if (ch < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (ch >> 6)));
-        out->push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    } else if (ch < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (ch >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (ch >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    }
-}
 
 // One served selection and target: the command that gives the text, and the transfer going
 // on. A text that fits in one piece is sent as it is. A longer one goes in pieces, which Tk
@@ -94,8 +78,8 @@ std::string next_piece(Server* server, size_t max_bytes)
                 std::string longer;
                 unsigned before = 0;
                 decode(reinterpret_cast<const unsigned char*>(out.data()) + wide, 4, &before);
-                encode(&longer, 0xD800 + ((before - 0x10000) >> 10));
-                encode(&longer, 0xDC00 + ((before - 0x10000) & 0x3FF));
+                nubo::utf8_append(&longer, 0xD800 + ((before - 0x10000) >> 10));
+                nubo::utf8_append(&longer, 0xDC00 + ((before - 0x10000) & 0x3FF));
                 out.replace(wide, 4, longer);
                 room = 1;
                 wide = std::string::npos;
@@ -104,8 +88,8 @@ std::string next_piece(Server* server, size_t max_bytes)
                 wide = out.size();
                 out.append(text, server->next, 4);
             } else {
-                encode(&out, 0xD800 + ((ch - 0x10000) >> 10));
-                encode(&out, 0xDC00 + ((ch - 0x10000) & 0x3FF));
+                nubo::utf8_append(&out, 0xD800 + ((ch - 0x10000) >> 10));
+                nubo::utf8_append(&out, 0xDC00 + ((ch - 0x10000) & 0x3FF));
             }
         }
         server->next += len;
@@ -199,7 +183,7 @@ std::string selection_text(const char* text, size_t length, SelectionForm form)
         if (form == SelectionForm::latin1 && ch > 0xFF) {
             out.push_back('?');
         } else {
-            encode(&out, ch);
+            nubo::utf8_append(&out, ch);
         }
         i += len;
     }

@@ -5,6 +5,7 @@
 #define NUBO_UTF8_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace nubo {
 
@@ -47,6 +48,28 @@ inline Utf8Sequence utf8_sequence(const unsigned char* p, size_t n)
         upper = 0xBF;
     }
     return {need + 1, true};
+}
+
+/// Appends the UTF-8 form of `cp` (below 0x110000; a surrogate code gets the 3-byte form of its
+/// own) to `out`, anything with push_back(char).
+template <class Out>
+inline void utf8_append(Out* out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
 }
 
 }  // namespace nubo

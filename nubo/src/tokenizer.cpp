@@ -6,6 +6,7 @@
 
 #include "callback_sink.h"
 #include "entities.h"
+#include "nubo_utf8.h"
 #include "scan.h"
 
 #include <cstring>
@@ -89,26 +90,6 @@ uint32_t checked_code(uint32_t cp)
     if (cp >= 0x80 && cp <= 0x9F && kC1Replacements[cp - 0x80])
         return kC1Replacements[cp - 0x80];
     return cp;
-}
-
-template <class Out>
-void append_utf8(Out* out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 // The content state that a start tag switches to (in place of a tree builder), or Data. Most
@@ -399,7 +380,7 @@ template <class Sink>
 void BasicTokenizer<Sink>::numeric_reference_end()
 {
     temp_.clear();
-    append_utf8(&temp_, checked_code(code_));
+    nubo::utf8_append(&temp_, checked_code(code_));
     flush_reference();
 }
 
@@ -604,7 +585,7 @@ bool BasicTokenizer<Sink>::fast_reference(size_t at)
         }
         if (i == digits || i >= len_ || in_[i] != ';')
             return false;
-        append_utf8(&text_, checked_code(code));
+        nubo::utf8_append(&text_, checked_code(code));
         pos_ = i + 1;
         return true;
     }
