@@ -11,14 +11,16 @@
 # earlier install made, as long as they are still there.
 
 install(CODE [[
-    # The manifest and the record hold one path a line: a line break in a path would make
-    # them name other files, which an uninstall would then remove.
-    if(CMAKE_INSTALL_PREFIX MATCHES "[\r\n]")
-        message(FATAL_ERROR "pelaro: the install prefix holds a line break; nothing was "
-                            "installed")
+    # The manifest and the record hold one path a line, and CMake's lists split at ";": a line
+    # break or a semicolon in a path would make them name other files, which an uninstall
+    # would then remove.
+    if(CMAKE_INSTALL_PREFIX MATCHES "[\r\n;]")
+        message(FATAL_ERROR "pelaro: the install prefix holds a line break or a semicolon; "
+                            "nothing was installed")
     endif()
-    if("$ENV{DESTDIR}" MATCHES "[\r\n]")
-        message(FATAL_ERROR "pelaro: DESTDIR holds a line break; nothing was installed")
+    if("$ENV{DESTDIR}" MATCHES "[\r\n;]")
+        message(FATAL_ERROR "pelaro: DESTDIR holds a line break or a semicolon; nothing was "
+                            "installed")
     endif()
     if(NOT DEFINED pelaro_dirs_before)
         # find lists a folder even where it cannot read inside it, which is all this needs.

@@ -125,6 +125,8 @@ check "so is a DESTDIR with one" \
     bash -c '! DESTDIR="$2" cmake --install "$0" --prefix "$1" --component parlo' \
     "$build" "$prefix/usr" "$prefix/nl
 stage"
+check "and so is a prefix with a semicolon, which CMake's lists split" \
+    bash -c '! cmake --install "$0" --prefix "$1" --component parlo' "$build" "$prefix/nl;usr"
 check "and nothing was installed" bash -c '[ -z "$(find "$0" -name "nl*")" ] &&
     [ -z "$(find "$0/usr" -name parlo.h)" ]' "$prefix"
 summary
