@@ -33,9 +33,10 @@ proc cut_text {text} {
     return "[string range $text 0 $end]\u2026"
 }
 
-# Binds Control and a letter on the main window, in either case (Caps Lock or Shift held).
-proc bind_control_key {letter script} {
+# Binds Control and a letter on the main window (or on the window or tag `on`), in either case
+# (Caps Lock or Shift held).
+proc bind_control_key {letter script {on .}} {
     foreach key [list [string tolower $letter] [string toupper $letter]] {
-        bind . <Control-Key-$key> $script
+        bind $on <Control-Key-$key> $script
     }
 }

@@ -42,8 +42,8 @@ proc find_dialog {} {
     }
     bind .finddlg <Escape> find_close
     # After the entry's own bindings for these keys (a move of the insertion cursor).
-    bind_control_key_in .finddlg f find_dialog
-    bind_control_key_in .finddlg a find_select_text
+    bind_control_key f find_dialog .finddlg
+    bind_control_key a find_select_text .finddlg
     .finddlg.f1.text insert 0 $::find_typed
     find_select_text
 }
@@ -53,12 +53,6 @@ proc find_select_text {} {
     focus $e
     $e selection range 0 end
     $e icursor end
-}
-
-proc bind_control_key_in {w letter script} {
-    foreach key [list [string tolower $letter] [string toupper $letter]] {
-        bind $w <Control-Key-$key> $script
-    }
 }
 
 # Closes the dialog and takes the match off the page; the main window gets back its focus.

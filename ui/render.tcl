@@ -81,11 +81,7 @@ proc draw_run {x y font text link {width ""}} {
     lappend linkw $width
     lappend linkh $height
     lappend links $link
-    if {[string is space $text]} {
-        lappend link_elements -$link_element
-    } else {
-        lappend link_elements $link_element
-    }
+    lappend link_elements [expr {[string is space $text] ? -$link_element : $link_element}]
     set bottom [expr {$y + $height}]
     .frame.browser create line $x $bottom [expr {$x + $width}] $bottom -fill blue \
         -tags rendered
@@ -317,11 +313,7 @@ proc html_render {{started ""}} {
             lappend linkh $height
             lappend links $link
             # the element's number, shared by its runs; negated for a run of blanks
-            if {[string is space $data]} {
-                lappend link_elements -$link_element
-            } else {
-                lappend link_elements $link_element
-            }
+            lappend link_elements [expr {[string is space $data] ? -$link_element : $link_element}]
             set bottom [expr {$reny + $height}]
             .frame.browser create line $renx $bottom [incr renx $width] $bottom -fill blue \
                 -tags rendered

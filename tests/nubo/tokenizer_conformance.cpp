@@ -58,6 +58,8 @@ bool operator==(const Value& a, const Value& b)
 }
 
 // UTF-8, with a lone surrogate written in the same three-byte form as any other code point.
+// Written apart from nubo_utf8.h's encoder, which the tokenizer uses: the expected tokens are
+// not made by the code whose output they check.
 void append_utf8(std::string* out, unsigned cp)
 {
     if (cp < 0x80) {
