@@ -50,6 +50,25 @@ proc write_items {file} {
     close $f
 }
 
+# A program that says "ready" on its first line, then answers each line of its input with one
+# line (scroll_floor.tcl, long_session_run.tcl): pipe_start starts it (`what` names it in an
+# error), pipe_ask sends it one request and returns its answer.
+proc pipe_start {what args} {
+    set pipe [open [list | {*}$args] r+]
+    if {[gets $pipe line] < 0 || $line ne "ready"} {
+        error "$what did not start: [catch {close $pipe} err] $err"
+    }
+    return $pipe
+}
+proc pipe_ask {pipe args} {
+    puts $pipe $args
+    flush $pipe
+    if {[gets $pipe line] < 0} {
+        error "the program ended: [catch {close $pipe} err] $err"
+    }
+    return $line
+}
+
 proc median {list} {
     set sorted [lsort -real $list]
     return [lindex $sorted [expr {[llength $sorted] / 2}]]

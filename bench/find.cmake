@@ -3,11 +3,5 @@
 pelaro_corpus_bench(find $<TARGET_FILE:pelaro-test>
                     --ui ${CMAKE_CURRENT_LIST_DIR}/find_bench.tcl about:)
 # Find and Ctrl+A on two hostile pages that the benchmark makes itself.
-if(TARGET pelaro-test AND TARGET pelaro-testserver)
-    pelaro_display_bench(find_limits $<TARGET_FILE:pelaro-test>
-                         --ui ${CMAKE_CURRENT_LIST_DIR}/find_limits_bench.tcl about:)
-    set_tests_properties(bench.find_limits PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        ENVIRONMENT "PELARO_TESTSERVER=$<TARGET_FILE:pelaro-testserver>")
-else()
-    message(STATUS "find_limits benchmark skipped: needs pelaro-test and pelaro-testserver")
-endif()
+pelaro_server_bench(find_limits $<TARGET_FILE:pelaro-test>
+                    --ui ${CMAKE_CURRENT_LIST_DIR}/find_limits_bench.tcl about:)

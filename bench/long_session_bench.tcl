@@ -31,24 +31,12 @@ lassign [bench_server $env(PELARO_CORPUS)] server port
 set env(PELARO_BENCH_ARGS) [list http://127.0.0.1:$port/$name]
 
 proc browser_start {} {
-    set pipe [open [list | $::pelaro_test --ui [file join $::here long_session_run.tcl] about:] \
-                  r+]
-    if {[gets $pipe line] < 0 || $line ne "ready"} {
-        error "the browser did not start: [catch {close $pipe} err] $err"
-    }
-    return $pipe
-}
-proc ask {pipe args} {
-    puts $pipe $args
-    flush $pipe
-    if {[gets $pipe line] < 0} {
-        error "the browser ended: [catch {close $pipe} err] $err"
-    }
-    return $line
+    set run [file join $::here long_session_run.tcl]
+    return [pipe_start "the browser" $::pelaro_test --ui $run about:]
 }
 # A load in `pipe`: its milliseconds; the page must have been drawn.
 proc load {pipe} {
-    lassign [ask $pipe load] ms items
+    lassign [pipe_ask $pipe load] ms items
     if {$items < 1000} {
         error "the page was not drawn: $items items"
     }
@@ -60,8 +48,8 @@ proc scroll_turns {a b} {
     set got_a {}
     set got_b {}
     for {set i 0} {$i < $::turns} {incr i} {
-        lappend got_a [ask $a scroll $::steps]
-        lappend got_b [ask $b scroll $::steps]
+        lappend got_a [pipe_ask $a scroll $::steps]
+        lappend got_b [pipe_ask $b scroll $::steps]
     }
     return [list [median $got_a] [median $got_b]]
 }

@@ -66,18 +66,8 @@ proc time_bursts {name down up} {
 # The floor, a bare wish with the same items, asked for its figures between the browser's own,
 # so that both run under the same load of the machine.
 proc floor_start {} {
-    set pipe [open [list | wish [file join $::here scroll_floor.tcl] $::items_file $::width \
-                        $::height] r+]
-    if {[gets $pipe line] < 0 || $line ne "ready"} {
-        error "the bare wish did not start: [catch {close $pipe} err] $err"
-    }
-    return $pipe
-}
-proc floor_ask {pipe args} {
-    puts $pipe $args
-    flush $pipe
-    gets $pipe line
-    return $line
+    return [pipe_start "the bare wish" wish [file join $::here scroll_floor.tcl] $::items_file \
+                $::width $::height]
 }
 
 set names {step notch burst next prior down up ends key_burst}
@@ -90,19 +80,19 @@ set n [expr {$steps / $chunks}]
 for {set r 0} {$r < $rounds} {incr r} {
     set pipe [floor_start]
     for {set k 0} {$k < $chunks} {incr k} {
-        dict lappend floor redraw {*}[floor_ask $pipe redraw $n]
+        dict lappend floor redraw {*}[pipe_ask $pipe redraw $n]
         lappend browser(step) {*}[time_scroll $c $n]
         lappend browser(notch) {*}[time_notches $c $n]
         foreach {name key} {next Next prior Prior down Down up Up} {
             lappend browser($name) {*}[time_keys $key [expr {$n / 2}]]
         }
         lappend browser(ends) {*}[time_ends [expr {$n / 2}]]
-        dict lappend floor notch {*}[floor_ask $pipe notch $n]
+        dict lappend floor notch {*}[pipe_ask $pipe notch $n]
     }
     lappend browser(burst) {*}[time_bursts burst [notches $c 5 $burst] [notches $c 4 $burst]]
     lappend browser(key_burst) {*}[time_bursts key_burst [key_presses $c Down $burst] \
                                        [key_presses $c Up $burst]]
-    lassign [floor_ask $pipe visible $steps] visible_items times
+    lassign [pipe_ask $pipe visible $steps] visible_items times
     dict lappend floor visible {*}$times
     close $pipe
 }

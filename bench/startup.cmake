@@ -17,11 +17,8 @@ endif()
 # From exec to the page shown on corpus pages 01, 03, 04, 05 and 08, timed the same way, beside
 # Dillo and beside a bare wish that fetches the page and draws the same items with their widths
 # known.
-if(TARGET pelaro-test AND TARGET pelaro-testserver AND TARGET damage_shown)
-    pelaro_display_bench(render_shown tclsh ${CMAKE_CURRENT_LIST_DIR}/render_shown.tcl
-                         $<TARGET_FILE:pelaro> $<TARGET_FILE:pelaro-test>
-                         $<TARGET_FILE:damage_shown> 11)
-    set_tests_properties(bench.render_shown PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        ENVIRONMENT "PELARO_CORPUS=${PELARO_SHARED_DIR}/corpus;\
-PELARO_TESTSERVER=$<TARGET_FILE:pelaro-testserver>")
+if(TARGET damage_shown)
+    pelaro_corpus_bench(render_shown tclsh ${CMAKE_CURRENT_LIST_DIR}/render_shown.tcl
+                        $<TARGET_FILE:pelaro> $<TARGET_FILE:pelaro-test>
+                        $<TARGET_FILE:damage_shown> 11)
 endif()
