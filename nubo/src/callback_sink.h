@@ -5,10 +5,13 @@
 #define NUBO_CALLBACK_SINK_H
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "encoding.h"
 #include "nubo.h"
+#include "scan.h"
 #include "tokenizer.h"
 
 namespace nubo {
@@ -48,6 +51,29 @@ void CallbackSink::tag(const Tag& tag)
         tag_(tag.name.c_str(), nullptr);
     else
         attributes(tag);
+}
+
+// A start tag with its attribute text as written, except that a NUL (which cannot travel in
+// the string) becomes U+FFFD, as the tokenizer reads it anyway.
+inline void CallbackSink::attributes(const Tag& tag)
+{
+    attributes_.clear();
+    const char* p = input_ + tag.raw_begin;
+    const char* end = input_ + tag.raw_end;
+    if (!tag.raw_nul) {
+        scan::append_short(&attributes_, p, end - p, input_ + length_);
+    } else {
+        while (p < end) {
+            const char* nul = static_cast<const char*>(std::memchr(p, 0, end - p));
+            const char* stop = nul ? nul : end;
+            attributes_.append(p, stop - p);
+            if (!nul)
+                break;
+            attributes_.append(kReplacementCharacter);
+            p = nul + 1;
+        }
+    }
+    tag_(tag.name.c_str(), attributes_.c_str());
 }
 
 /// Tokenizes `length` bytes (at least one) into the sink, NUL read as U+FFFD (tokenizer.cpp).

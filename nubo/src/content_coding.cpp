@@ -76,11 +76,6 @@ bool zlib_header(unsigned char cmf, unsigned char flg)
     return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
 }
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 constexpr size_t kMaxCodings = 4;   // more codings on one body are no real server's
 
 }  // namespace

@@ -12,6 +12,12 @@
 
 namespace nubo {
 
+/// The blanks of an HTTP field: space and tab.
+inline bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 class Inflater;
 
 /// The decoding of one body: an inflater per coding of its Content-Encoding list, the last

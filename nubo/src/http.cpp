@@ -22,6 +22,7 @@
 #include "url_parts.h"
 
 using Clock = std::chrono::steady_clock;
+using nubo::is_blank;
 
 // Everything behind a NuboClient: its location, its request, its handlers, its easy handle
 // (kept for keep-alive) and the parse state of the response that is arriving.
@@ -137,11 +138,6 @@ bool init_library()
 bool is_http(const std::string& protocol)
 {
     return strcasecmp(protocol.c_str(), "http") == 0 || strcasecmp(protocol.c_str(), "https") == 0;
-}
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 // A method is an RFC 9110 token, so it can never break the request line.

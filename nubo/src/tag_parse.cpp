@@ -1,5 +1,4 @@
-// nubo/src/tag_parse.cpp: the tokenizer's C entry points, Nubo_Tag_Parse and Nubo_Tag_Attr, and
-// the attribute text that the callback sink hands on.
+// nubo/src/tag_parse.cpp: the tokenizer's C entry points, Nubo_Tag_Parse and Nubo_Tag_Attr.
 #include "callback_sink.h"
 
 #include <cstring>
@@ -7,33 +6,6 @@
 
 #include "encoding.h"
 #include "scan.h"
-
-namespace nubo {
-
-// A start tag with its attribute text as written, except that a NUL (which cannot travel in
-// the string) becomes U+FFFD, as the tokenizer reads it anyway.
-void CallbackSink::attributes(const Tag& tag)
-{
-    attributes_.clear();
-    const char* p = input_ + tag.raw_begin;
-    const char* end = input_ + tag.raw_end;
-    if (!tag.raw_nul) {
-        scan::append_short(&attributes_, p, end - p, input_ + length_);
-    } else {
-        while (p < end) {
-            const char* nul = static_cast<const char*>(std::memchr(p, 0, end - p));
-            const char* stop = nul ? nul : end;
-            attributes_.append(p, stop - p);
-            if (!nul)
-                break;
-            attributes_.append(kReplacementCharacter);
-            p = nul + 1;
-        }
-    }
-    tag_(tag.name.c_str(), attributes_.c_str());
-}
-
-}  // namespace nubo
 
 // Callbacks run before this returns; the strings they get live only during the call.
 extern "C" int Nubo_Tag_Parse(const char* bytes, size_t length, Nubo_Tag_Callback tag,

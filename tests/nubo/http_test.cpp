@@ -633,13 +633,11 @@ TEST_F(HttpFailureTest, ABreakAfterTheStatusLineIsAFailure)
     }
 }
 
-// `text` compressed as one stream (bits: 15 + 16 gzip, 15 zlib, -15 bare deflate).
-std::string packed(const std::string& text, int bits)
+// `text` compressed as one stream in `coding`.
+std::string packed(const std::string& text, Coding coding)
 {
     std::string out;
-    compress_body(text, bits == 15 + 16 ? Coding::Gzip : bits == 15 ? Coding::Deflate
-                                                                     : Coding::RawDeflate,
-                  &out);
+    compress_body(text, coding, &out);
     return out;
 }
 
@@ -663,12 +661,12 @@ TEST_F(HttpTest, ACodedBodyMustEndItsStream)
     };
     server_.add_route(Route("/gzip").body(text).gzip());
     server_.add_route(Route("/x-gzip").header("Content-Encoding", "X-GZip")
-                          .body(packed(text, 15 + 16)));
+                          .body(packed(text, Coding::Gzip)));
     server_.add_route(Route("/zlib").body(text).deflate());
     server_.add_route(Route("/bare").chunk(text).chunk("").deflate_raw());
     server_.add_route(Route("/after").body(text).gzip().trailing("junk after the end"));
     server_.add_route(Route("/chain").header("Content-Encoding", "deflate, identity,gzip")
-                          .body(packed(packed(text, 15), 15 + 16)));
+                          .body(packed(packed(text, Coding::Deflate), Coding::Gzip)));
     server_.add_route(Route("/identity").header("Content-Encoding", "identity").body(text));
     server_.add_route(Route("/empty").header("Content-Encoding", "gzip").body(""));
     server_.add_route(Route("/cut").body(text).gzip().drop_tail(100));
@@ -685,7 +683,8 @@ TEST_F(HttpTest, ACodedBodyMustEndItsStream)
     server_.add_route(Route("/bare-cut").body(text).deflate_raw().drop_tail(20)
                           .transfer(Transfer::Close));
     server_.add_route(Route("/chain-cut").header("Content-Encoding", "deflate, gzip")
-                          .body(packed(packed(text, 15).substr(0, 200), 15 + 16)));
+                          .body(packed(packed(text, Coding::Deflate).substr(0, 200),
+                                       Coding::Gzip)));
     server_.add_route(Route("/unknown").header("Content-Encoding", "br").body(text));
     start();
     for (const auto& row : cases) {
@@ -805,7 +804,7 @@ TEST_F(HttpTest, EveryStageOfStackedCodingsCountsAgainstTheLimit)
 {
     const std::string text = "<p>the page under four codings\n";
     const int64_t limit = static_cast<int64_t>(NUBO_MAX_BODY);
-    const int64_t inner = static_cast<int64_t>(packed(text, 15 + 16).size());
+    const int64_t inner = static_cast<int64_t>(packed(text, Coding::Gzip).size());
     const struct { const char* path; int64_t zeros; bool whole; } cases[] = {
         {"/none", 0, true},
         {"/within", 1 << 20, true},
