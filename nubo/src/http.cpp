@@ -62,8 +62,7 @@ struct NuboClientState {
     bool bad_length = false;        // a Content-Length that is no length: the framing is unknown
     std::string codings;            // the Content-Encoding fields' values, joined with ","
     bool decoding_set = false;      // the decoder is set up, at the first body bytes
-    nubo::ContentDecoder decoder;
-    bool bad_coding = false;        // a coding nubo cannot undo, or a stream that is not valid
+    nubo::ContentDecoder decoder;   // its fault: a coding undone badly, too large, too late
 
     // The body limit: bytes handed on so far, after content decoding (the decoder counts a
     // coded body's bytes as they came and at each of its stages).
@@ -72,7 +71,6 @@ struct NuboClientState {
 
     // The exchange's end: decoding, which libcurl cannot interrupt, stops there too.
     Clock::time_point deadline;
-    bool decoding_expired = false;
 
     void publish()
     {
@@ -369,28 +367,13 @@ size_t on_body_bytes(char* bytes, size_t size, size_t count, void* user)
         return 0;                   // any count but total makes libcurl stop
     if (!s->decoding_set) {
         s->decoding_set = true;
-        if (!s->decoder.set_up(s->codings, s->deadline)) {
-            s->bad_coding = true;
+        if (!s->decoder.set_up(s->codings, s->deadline))
             return 0;
-        }
     }
     if (!s->decoder.active())
         return hand_on(s, bytes, total) ? total : 0;
-    if (s->decoder.feed(bytes, total, hand_on_decoded, s))
-        return total;
-    switch (s->decoder.fault()) {
-    case nubo::ContentDecoder::Fault::TooLarge:
-    case nubo::ContentDecoder::Fault::Stopped:      // only the body limit stops hand_on
-        s->body_too_large = true;
-        break;
-    case nubo::ContentDecoder::Fault::Expired:
-        s->decoding_expired = true;
-        break;
-    default:
-        s->bad_coding = true;
-        break;
-    }
-    return 0;
+    // A fault stays with the decoder; only the body limit stops hand_on, which notes it.
+    return s->decoder.feed(bytes, total, hand_on_decoded, s) ? total : 0;
 }
 
 // Ends a transfer that has received nothing for the idle limit.
@@ -502,11 +485,9 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     s->codings.clear();
     s->decoding_set = false;
     s->decoder.clear();
-    s->bad_coding = false;
     s->body_bytes = 0;
     s->body_too_large = false;
     s->deadline = deadline;
-    s->decoding_expired = false;
     s->error[0] = '\0';
     // libcurl reads a time-out of 0 as none, so what is left is at least 1 ms.
     long left_ms = static_cast<long>(
@@ -527,17 +508,19 @@ bool perform(NuboClientState* s, const std::string& method, const nubo::Limits& 
     flush_field(s);
     if (rc == CURLE_OK && !s->bad_length && s->decoder.whole())
         return true;
+    using Fault = nubo::ContentDecoder::Fault;
+    Fault fault = s->decoder.fault();
     if (s->bad_length)
         debug("Content-Length is not a length");
-    else if (s->bad_coding)
+    else if (fault == Fault::Unknown || fault == Fault::Invalid)
         debug("content coding not undone: unknown, or not a valid stream");
     else if (rc == CURLE_OK)
         debug("coded body cut short: its stream did not reach its end");
     else if (s->idle_expired)
         debug("nothing received for %ld ms", limits.idle_timeout_ms);
-    else if (s->body_too_large)
+    else if (s->body_too_large || fault == Fault::TooLarge)
         debug("body larger than %zu bytes", NUBO_MAX_BODY);
-    else if (s->decoding_expired || (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline))
+    else if (fault == Fault::Expired || (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline))
         debug("exchange not over after %ld ms", limits.total_timeout_ms);
     else
         debug("%s", s->error[0] ? s->error : curl_easy_strerror(rc));
