@@ -2,6 +2,3 @@
 # the scroll step after it beside the first.
 pelaro_corpus_bench(long_session tclsh ${CMAKE_CURRENT_LIST_DIR}/long_session_bench.tcl
                     $<TARGET_FILE:pelaro-test>)
-if(TEST bench.long_session)
-    set_tests_properties(bench.long_session PROPERTIES SKIP_RETURN_CODE 77)
-endif()

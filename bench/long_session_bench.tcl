@@ -21,12 +21,6 @@ set steps 10            ;# ...so many steps
 set load_target 1.05
 set scroll_target 1.1
 set name 08-node-api-all.html
-set page [file join $env(PELARO_CORPUS) $name]
-if {![file exists $page]} {
-    puts "SKIPPED: long_session benchmark: corpus page $name not found: looked in $page\
-          (set PELARO_SHARED_DIR when configuring)"
-    exit 77
-}
 lassign [bench_server $env(PELARO_CORPUS)] server port
 set env(PELARO_BENCH_ARGS) [list http://127.0.0.1:$port/$name]
 
