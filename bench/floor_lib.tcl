@@ -146,7 +146,10 @@ proc floor_window {} {
     proc ::get_message {key fallback} {
         return $fallback
     }
-    set ::PELARO_VERSION 0.5A
+    # The release, as CMake writes it into the build folder the floors run from.
+    set f [open pelaro-version]
+    set ::PELARO_VERSION [string trim [read $f]]
+    close $f
     uplevel #0 [list source -encoding utf-8 [file join $floor_ui window.tcl]]
     uplevel #0 [list source -encoding utf-8 [file join $floor_ui pelaro.tcl]]
     set ::message Loaded

@@ -31,11 +31,8 @@ proc shown_start {helper {limit 20000}} {
                          {*}$command]
     }
     file attributes $home -permissions 0700
-    set ::shown_helper [open [list | {*}$command 2>@ stderr] r+]
+    set ::shown_helper [pipe_start damage_shown {*}$command 2>@ stderr]
     fconfigure $::shown_helper -buffering line
-    if {[gets $::shown_helper line] < 0 || $line ne "ready"} {
-        error "damage_shown did not start"
-    }
 }
 
 # Runs one program to its page shown: the last drawing before the screen stays still for
