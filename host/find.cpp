@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "command_result.h"
+
 namespace {
 
 // The match of needle[0..m) in text[0..n), read from `from` on in steps of `dir` (1 or -1):
@@ -12,21 +14,21 @@ namespace {
 // in text where the match found first begins, or -1.
 long scan(const Tcl_UniChar* needle, long m, const Tcl_UniChar* text, long n, long from, int dir)
 {
-    // fail[k]: the length of the longest proper border of the needle's first k + 1 characters
+    // border[k]: the length of the longest proper border of the needle's first k + 1 characters
     // (read in the scan's direction).
-    std::vector<long> fail(m, 0);
+    std::vector<long> border(m, 0);
     auto nch = [&](long i) { return dir > 0 ? needle[i] : needle[m - 1 - i]; };
     for (long k = 1, b = 0; k < m; ++k) {
         while (b > 0 && nch(k) != nch(b))
-            b = fail[b - 1];
+            b = border[b - 1];
         if (nch(k) == nch(b))
             ++b;
-        fail[k] = b;
+        border[k] = b;
     }
     long matched = 0;
     for (long i = from; i >= 0 && i < n; i += dir) {
         while (matched > 0 && text[i] != nch(matched))
-            matched = fail[matched - 1];
+            matched = border[matched - 1];
         if (text[i] == nch(matched))
             ++matched;
         if (matched == m)
@@ -42,14 +44,12 @@ int tcl_text_find(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int index = 0;
     if (objc < 4 || objc > 5
         || (objc == 5 && Tcl_GetIntFromObj(nullptr, objv[4], &index) != TCL_OK)) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("argument error", -1));
-        return TCL_ERROR;
+        return fail(interp, "argument error");
     }
     const char* how = Tcl_GetString(objv[1]);
     int dir = std::strcmp(how, "first") == 0 ? 1 : std::strcmp(how, "last") == 0 ? -1 : 0;
     if (dir == 0) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("argument error", -1));
-        return TCL_ERROR;
+        return fail(interp, "argument error");
     }
     int m = 0;
     int n = 0;

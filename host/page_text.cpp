@@ -10,15 +10,10 @@
 
 #include <tk.h>
 
+#include "command_result.h"
 #include "private_records.h"
 
 namespace {
-
-int fail(Tcl_Interp* interp, const char* message)
-{
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
-    return TCL_ERROR;
-}
 
 // Where a text item's record keeps its text and its font, found once from its type's
 // configuration entries.

@@ -70,12 +70,6 @@ void advise_huge_pages(char* block, size_t size)
 
 }  // namespace
 
-const char* response_body(size_t* length)
-{
-    *length = datalen;
-    return data;
-}
-
 bool response_reserve(size_t more)
 {
     if (more > kMaxBody - datalen)

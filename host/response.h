@@ -6,9 +6,6 @@
 
 #include <cstddef>
 
-/// The body (NULL when there is none) and its length.
-const char* response_body(size_t* length);
-
 /// Room for `more` bytes behind the body, grown geometrically; false when the body would pass
 /// nubo's limit on one body, and then it is as it was.
 bool response_reserve(size_t more);

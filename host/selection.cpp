@@ -8,6 +8,7 @@
 
 #include <tk.h>
 
+#include "command_result.h"
 #include "nubo_utf8.h"
 
 namespace {
@@ -196,8 +197,7 @@ int tcl_selection_serve(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     Tk_Window window = objc == 4 && main_window
         ? Tk_NameToWindow(interp, Tcl_GetString(objv[1]), main_window) : nullptr;
     if (window == nullptr) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("argument error", -1));
-        return TCL_ERROR;
+        return fail(interp, "argument error");
     }
     if (servers.empty())
         Tcl_CallWhenDeleted(interp, free_servers, nullptr);
