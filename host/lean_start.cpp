@@ -31,19 +31,9 @@
 #include <cstring>
 
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <tk.h>
-
-StartupClocks startup_clocks;
-
-long long clock_microseconds()
-{
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return now.tv_sec * 1000000LL + now.tv_usec;
-}
 
 namespace {
 

@@ -18,14 +18,4 @@ void use_compose_cache();
 /// is not the one this knows, Tk's stock initialisation runs instead.
 void define_lean_tk_init(Tcl_Interp* interp);
 
-/// Microsecond clocks (Tcl's [clock microseconds]) taken at start-up: main entered, Tcl_Init
-/// done, Tk_Init done. The test executable hands them to the benchmarks.
-struct StartupClocks {
-    long long main_entered = 0;
-    long long tcl_ready = 0;
-    long long tk_ready = 0;
-};
-extern StartupClocks startup_clocks;
-long long clock_microseconds();
-
 #endif

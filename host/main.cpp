@@ -1,6 +1,5 @@
 // host/main.cpp: the browser's entry: start up, evaluate the interface script, run the event
 // loop until no main window is left. The steps themselves are startup.cpp's.
-#include "lean_start.h"
 #include "startup.h"
 
 #include <tk.h>

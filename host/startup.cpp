@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/time.h>
+
 #include <tcl.h>
 #include <tk.h>
 
@@ -20,14 +22,23 @@
 #include "glyphs.h"
 #include "i18n.h"
 #include "lean_start.h"
-#include "private_records.h"
 #include "links.h"
 #include "nubo.h"
 #include "page_text.h"
 #include "pelaro_tcl.h"
 #include "pelaro_version.h"
+#include "private_records.h"
 #include "selection.h"
 #include "server_time.h"
+
+StartupClocks startup_clocks;
+
+long long clock_microseconds()
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return now.tv_sec * 1000000LL + now.tv_usec;
+}
 
 namespace {
 

@@ -3,7 +3,6 @@
 // instead of running the event loop.
 #include "startup.h"
 
-#include "lean_start.h"
 
 #include <cstdio>
 #include <cstdlib>
