@@ -72,15 +72,13 @@ namespace eval ::pelaro_lean {
                 lappend dirs [file join $dir tk$tk_version]
             }
         }
-        set f ""
         foreach dir $dirs {
             set file [file join $dir tk.tcl]
             if {[file exists $file]} {
-                catch {open $file} f
                 break
             }
         }
-        if {$f eq "" || $f ni [chan names]} {
+        if {![info exists file] || ![file exists $file] || [catch {open $file} f]} {
             return 0
         }
         set text [read $f]
@@ -92,12 +90,12 @@ namespace eval ::pelaro_lean {
         if {[string first $eager_msgcat $text] < 0 || [string first $eager_ttk $text] < 0} {
             return 0
         }
-        set text [string map [list $eager_msgcat {[::pelaro_lean::defer_msgcat]} \
-                                  $eager_ttk ::pelaro_lean::defer_ttk] $text]
+        set deferred [list $eager_msgcat {[::pelaro_lean::defer_msgcat]} \
+                          $eager_ttk ::pelaro_lean::defer_ttk]
         foreach class {listbox panedwindow scale spinbox text} {
-            set text [string map [list "\tSourceLibFile $class\n" \
-                                      "\t::pelaro_lean::defer_class $class\n"] $text]
+            lappend deferred "\tSourceLibFile $class\n" "\t::pelaro_lean::defer_class $class\n"
         }
+        set text [string map $deferred $text]
         set tk_library $dir
         set script [info script]
         info script $file
