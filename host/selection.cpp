@@ -38,6 +38,13 @@ size_t decode(const unsigned char* s, size_t n, unsigned* ch)
 }
 
 
+// A character beyond U+FFFF in Tcl's own form: its two surrogates, three bytes each.
+void append_surrogates(std::string* out, unsigned ch)
+{
+    nubo::utf8_append(out, 0xD800 + ((ch - 0x10000) >> 10));
+    nubo::utf8_append(out, 0xDC00 + ((ch - 0x10000) & 0x3FF));
+}
+
 // One served selection and target: the command that gives the text, and the transfer going
 // on. A text that fits in one piece is sent as it is. A longer one goes in pieces, which Tk
 // converts from its own form to UTF-8, carrying over a character that a piece cuts short, but
@@ -65,6 +72,7 @@ std::string next_piece(Server* server, size_t max_bytes)
     out.swap(server->carry);
     const std::string& text = server->text;
     size_t wide = std::string::npos;    // where the last four-byte form in this piece begins
+    unsigned wide_ch = 0;               // and its character
     while (out.size() < max_bytes && server->next < text.size()) {
         auto lead = static_cast<unsigned char>(text[server->next]);
         size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -77,20 +85,17 @@ std::string next_piece(Server* server, size_t max_bytes)
             if (room == 3 && wide != std::string::npos) {
                 // the last four-byte form becomes six bytes, and this one begins 1 before the end
                 std::string longer;
-                unsigned before = 0;
-                decode(reinterpret_cast<const unsigned char*>(out.data()) + wide, 4, &before);
-                nubo::utf8_append(&longer, 0xD800 + ((before - 0x10000) >> 10));
-                nubo::utf8_append(&longer, 0xDC00 + ((before - 0x10000) & 0x3FF));
+                append_surrogates(&longer, wide_ch);
                 out.replace(wide, 4, longer);
                 room = 1;
                 wide = std::string::npos;
             }
             if (room >= 4) {
                 wide = out.size();
+                wide_ch = ch;
                 out.append(text, server->next, 4);
             } else {
-                nubo::utf8_append(&out, 0xD800 + ((ch - 0x10000) >> 10));
-                nubo::utf8_append(&out, 0xDC00 + ((ch - 0x10000) & 0x3FF));
+                append_surrogates(&out, ch);
             }
         }
         server->next += len;
