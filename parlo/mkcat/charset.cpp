@@ -2,6 +2,7 @@
 // the conversion of each string to UTF-8; UTF-8 itself is checked here, byte by byte.
 #include "charset.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -154,6 +155,12 @@ bool Charset::to_utf8(std::string* text, std::size_t* bad)
 {
     if (!cd_)
         return is_utf8(*text, bad);
+    // A charset that is taken reads tab, line feed, carriage return and 0x20 to 0x7E as
+    // themselves (keeps_ascii), so a string of those bytes alone is its own conversion.
+    if (std::all_of(text->begin(), text->end(), [](char c) {
+            return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+        }))
+        return true;
     std::string out;
     if (!convert(*text, &out, bad))
         return false;
